@@ -1,0 +1,146 @@
+#include "ZORVSEManageUndoRedo.h"
+
+#include <omp.h>
+
+#include <cstring>
+#include <new>
+
+#include "ZORVSEImage.h"
+#include "ZORVSELog.h"
+#include "ZORVSEMarker.h"
+
+namespace {
+// One slot per bit of a store word.
+constexpr int32_t kSlots = 32;
+}  // namespace
+
+uint32_t** ZORVSEManageUndoRedo::m_bitPlane = nullptr;
+int32_t ZORVSEManageUndoRedo::width = 0;
+int32_t ZORVSEManageUndoRedo::height = 0;
+int32_t ZORVSEManageUndoRedo::m_maxSize = kSlots;
+int32_t ZORVSEManageUndoRedo::m_bottom = 0;
+int32_t ZORVSEManageUndoRedo::m_current = 0;
+int32_t ZORVSEManageUndoRedo::m_top = 0;
+
+void ZORVSEManageUndoRedo::allocate() {
+    deallocate();
+    const int32_t w = ZORVSEMarker::m_originalWidth;
+    const int32_t h = ZORVSEMarker::m_originalHeight;
+    m_maxSize = kSlots;
+    if (w <= 0 || h <= 0) return;
+    // One block of words, with a pointer per column into it.
+    uint32_t** columns = new uint32_t*[static_cast<size_t>(w)];
+    try {
+        uint32_t* words = new uint32_t[static_cast<size_t>(w) * static_cast<size_t>(h)];
+        for (int32_t x = 0; x < w; ++x) columns[x] = words + static_cast<size_t>(x) * h;
+    } catch (...) {
+        delete[] columns;
+        throw;
+    }
+    m_bitPlane = columns;
+    width = w;
+    height = h;
+}
+
+void ZORVSEManageUndoRedo::deallocate() {
+    if (m_bitPlane != nullptr) {
+        delete[] m_bitPlane[0];
+        delete[] m_bitPlane;
+        m_bitPlane = nullptr;
+    }
+    width = height = 0;
+    m_bottom = m_current = m_top = 0;
+}
+
+void ZORVSEManageUndoRedo::reset() { m_bottom = m_current = m_top = 0; }
+
+bool ZORVSEManageUndoRedo::fitsStore(const IplImage* mask) {
+    return m_bitPlane != nullptr && mask != nullptr && mask->width == width &&
+           mask->height == height && mask->nChannels == 1 && mask->depth == IPL_DEPTH_8U;
+}
+
+void ZORVSEManageUndoRedo::setMask(int slot, const IplImage* mask) {
+    if (!fitsStore(mask) || slot < 0 || slot >= m_maxSize) {
+        ZORV_LogPrint(ZORV_LOG_ERROR, ZORV_TAG_ERROR,
+                      "setMask: mask does not match the %d x %d history (slot %d)", width, height,
+                      slot);
+        return;
+    }
+    const uint32_t clear = ~(1u << slot);
+    const int32_t w = width, h = height;
+#pragma omp parallel for schedule(static)
+    for (int32_t x = 0; x < w; ++x) {
+        uint32_t* column = m_bitPlane[x];
+        for (int32_t y = 0; y < h; ++y) {
+            const uint32_t bit = ZORV_Row(mask, y)[x] != 0 ? 1u : 0u;
+            column[y] = (column[y] & clear) | (bit << slot);
+        }
+    }
+}
+
+IplImage* ZORVSEManageUndoRedo::getMask(int slot) {
+    if (slot < 0) return nullptr;
+    if (slot >= m_maxSize || m_bitPlane == nullptr) {
+        ZORV_LogPrint(ZORV_LOG_ERROR, ZORV_TAG_ERROR, "getMask: no history mask in slot %d", slot);
+        return nullptr;
+    }
+    IplImage* mask = ZORV_CreateMask(width, height, "getMask", 92);
+    if (mask == nullptr) return nullptr;
+    const int32_t w = width, h = height;
+#pragma omp parallel for schedule(static)
+    for (int32_t x = 0; x < w; ++x) {
+        const uint32_t* column = m_bitPlane[x];
+        for (int32_t y = 0; y < h; ++y)
+            ZORV_Row(mask, y)[x] = ((column[y] >> slot) & 1u) ? 255 : 0;
+    }
+    return mask;
+}
+
+void ZORVSEManageUndoRedo::updateBitPlane(const IplImage* mask) {
+    if (!fitsStore(mask)) {
+        ZORV_LogPrint(ZORV_LOG_ERROR, ZORV_TAG_ERROR,
+                      "updateBitPlane: mask does not match the %d x %d history; not recorded",
+                      width, height);
+        return;
+    }
+    setMask(m_current, mask);
+    m_current = next(m_current);
+    m_top = m_current;
+    if (m_current == m_bottom) m_bottom = next(m_current);
+}
+
+IplImage* ZORVSEManageUndoRedo::prevMask() {
+    if (m_current == m_bottom) return nullptr;
+    return getMask(prev(m_current));
+}
+
+IplImage* ZORVSEManageUndoRedo::undo() {
+    if (m_current == m_bottom) return nullptr;
+    m_current = prev(m_current);
+    if (m_current == m_bottom) return nullptr;
+    return getMask(prev(m_current));
+}
+
+IplImage* ZORVSEManageUndoRedo::redo() {
+    if (m_current == m_top) return prevMask();
+    m_current = next(m_current);
+    return getMask(prev(m_current));
+}
+
+int ZORVSEManageUndoRedo::canUndo() {
+    return (m_current != m_bottom && prev(m_current) != m_bottom) ? 1 : 0;
+}
+
+int ZORVSEManageUndoRedo::canRedo() { return m_current != m_top ? 1 : 0; }
+
+bool ZORVSEManageUndoRedo::checkInvariants() {
+    if (m_maxSize != kSlots) return false;
+    for (int32_t i : {m_bottom, m_current, m_top})
+        if (i < 0 || i >= m_maxSize) return false;
+    // m_current lies between m_bottom and m_top, going forwards around the ring.
+    const int toCurrent = (m_current - m_bottom + m_maxSize) % m_maxSize;
+    const int toTop = (m_top - m_bottom + m_maxSize) % m_maxSize;
+    if (toCurrent > toTop) return false;
+    if (m_bitPlane == nullptr) return width == 0 && height == 0;
+    return width > 0 && height > 0;
+}

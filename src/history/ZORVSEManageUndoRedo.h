@@ -1,0 +1,62 @@
+// Undo/redo history of result masks, packed as bit planes: one 32-bit word per
+// pixel, bit k holding that pixel of the mask in ring slot k (1 = object).
+// One history per process, sized to the original picture.
+//
+// Ring indices (all in 0 .. m_maxSize-1, prev/next wrap around):
+//   m_bottom   oldest boundary: when m_current == m_bottom no mask is shown
+//   m_current  one past the shown mask; the shown mask is slot prev(m_current)
+//   m_top      one past the newest mask that can be redone
+// Reachable masks are the slots from m_bottom up to (not including) m_top,
+// going forwards. All three equal: empty. At most 31 masks are reachable: a
+// push that makes m_current meet m_bottom moves m_bottom on by one.
+//
+// Masks in and out are 8-bit one-channel images of the original size; any
+// non-zero input byte is stored as 1, set bits come out as 255. Returned
+// images belong to the caller.
+#pragma once
+
+#include <cstdint>
+
+#include <opencv2/core/core_c.h>
+
+class ZORVSEManageUndoRedo {
+public:
+    // Column-major store: m_bitPlane[x][y] is the word of pixel (x, y).
+    static uint32_t** m_bitPlane;
+    static int32_t width;    // geometry the store was allocated with
+    static int32_t height;
+    static int32_t m_maxSize;  // number of slots: one per bit of a word (32)
+    static int32_t m_bottom;
+    static int32_t m_current;
+    static int32_t m_top;
+
+    // Sizes the store to the original picture and empties the ring. An earlier
+    // store is released first. Throws std::bad_alloc when the store cannot be had.
+    static void allocate();
+    // Releases the store; indices and geometry become 0.
+    static void deallocate();
+    // Empties the ring, keeping the store.
+    static void reset();
+
+    // Writes mask into bit `slot` of every word.
+    static void setMask(int slot, const IplImage* mask);
+    // The mask in bit `slot`; null for a negative slot or no store.
+    static IplImage* getMask(int slot);
+
+    // Pushes mask as the shown one, dropping the redo branch. A null mask or
+    // one of another size than the store is refused with an "Error" line.
+    static void updateBitPlane(const IplImage* mask);
+    static IplImage* prevMask();  // the shown mask, or null
+    static IplImage* undo();      // steps back; the mask now shown, or null
+    static IplImage* redo();      // steps forward; the mask now shown, or null
+    static int canUndo();         // 1 when an undo would leave a mask to show
+    static int canRedo();         // 1 when a redo is possible
+
+    // Index and geometry invariants; for tests and debug builds.
+    static bool checkInvariants();
+
+private:
+    static int prev(int c) { return (c - 1 + m_maxSize) % m_maxSize; }
+    static int next(int c) { return (c + 1) % m_maxSize; }
+    static bool fitsStore(const IplImage* mask);
+};
