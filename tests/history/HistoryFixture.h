@@ -40,17 +40,15 @@ class HistoryTest : public ::testing::Test {
     // Which mask number an image holds, or -1 for null / not a mask of makeMask.
     static int idOf(IplImage* m) {
         if (m == nullptr) return -1;
-        int id = -1;
-        for (int n = 0; n < 64 && id < 0; ++n) {
-            IplImage* ref = makeMask(n);
-            bool same = true;
-            for (int y = 0; y < kH && same; ++y)
-                for (int x = 0; x < kW && same; ++x)
-                    same = ZORV_Row(m, y)[x] == ZORV_Row(ref, y)[x];
-            cvReleaseImage(&ref);
-            if (same) id = n;
-        }
+        int n = 0;  // pixels 0..5 carry the six bits of the number
+        for (int i = 0; i < 6; ++i)
+            if (ZORV_Row(m, i / kW)[i % kW] != 0) n |= 1 << i;
+        IplImage* ref = makeMask(n);
+        bool same = true;
+        for (int y = 0; y < kH && same; ++y)
+            for (int x = 0; x < kW && same; ++x) same = ZORV_Row(m, y)[x] == ZORV_Row(ref, y)[x];
+        cvReleaseImage(&ref);
         cvReleaseImage(&m);
-        return id;
+        return same ? n : -1;
     }
 };
