@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "ZORVSEColorModel.h"
+
 class ZORVSEGraph;
 
 // N-link weights of one working pixel, in the graph's slot order: the arcs to
@@ -52,6 +54,25 @@ class ZORVSEHybrid {
     // Between-cuts check: 1 when the host cancelled or the request's timer
     // (which this stops) is past the time limit, else 0.
     static int cancelSegmentation();
+
+    // The steps of segment(), for step-by-step runs (tests, benchmarks).
+    //
+    // What the driver does with the colour models before a cut.
+    enum ModelCode { kTrainModels = 0, kUpdateModels = 1, kKeepModels = 2 };
+    struct CutSchedule {
+        int switchFlag = 1;  // nonzero while parallelLamdaSwtich chooses the step
+        int modelCode = -1;  // a ModelCode once the first cut has set it
+    };
+    // The picture, n-links and label image are there and agree (logs otherwise).
+    bool readyToSegment() const;
+    // Timer, working region, graph, crops, start weight. False when the graph
+    // or a crop cannot be had.
+    bool beginSegmentation();
+    // Weight and models for cut iteration+1.
+    void prepareModels(int iteration, CutSchedule& schedule, std::vector<pixelVal>& fgSamples,
+                       std::vector<pixelVal>& bgSamples);
+    void cutOnce();                       // graph build, max-flow, labels
+    void keepTrialLabels(int iteration);  // snapshot of the labels after cuts 1 to 3
 
     // ---- Label image and working region ------------------------------------
 
@@ -124,4 +145,6 @@ class ZORVSEHybrid {
     ZORVSEGraph* m_graph;                // flow graph of the working region
     ZORVSEGraph* m_trimapGraph;          // flow graph of the boundary band
     ZORVSENlinkWeights* m_nlinkWeights;  // one record per working pixel, index x + y * m_imageWidth
+    ZORVSEColorModel m_fgModel;          // object colours, trained on labels 2 and 4
+    ZORVSEColorModel m_bgModel;          // background colours, trained on labels 1 and 3
 };

@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "ZORVSEGraph.h"
 #include "ZORVSEHybrid.h"
 #include "ZORVSEImage.h"
+#include "ZORVSELabels.h"
 #include "ZORVSEMarker.h"
 #include "ZORVSEMemory.h"
 
@@ -139,4 +141,86 @@ void ZORVSEHybrid::computeNlinks() {
         }
     }
     ZORV_Free_Msg(table, "computeNlinks", 651);
+}
+
+namespace {
+
+// Terminal capacity that ties a hard label to its side.
+constexpr float kHardLink = 1000.0f;
+// In grey mode, densities this close (in log) give the node no preference.
+constexpr float kGreyTie = 1e-4f;
+
+}  // namespace
+
+int ZORVSEHybrid::constructGraphZORV() {
+    return constructGraphZORV_Whole_Image();
+}
+
+int ZORVSEHybrid::constructGraphZORV_Whole_Image() {
+    assert(m_graph != nullptr && m_cropSrcImage != nullptr && m_cropLabelImage != nullptr);
+    assert(m_nlinkWeights != nullptr);
+    const int W = m_boundWidth, H = m_boundHeight;
+    const int x0 = ZORVSEMarker::m_xMinBBox, y0 = ZORVSEMarker::m_yMinBBox;
+    assert(x0 + W <= m_imageWidth && y0 + H <= m_imageHeight);
+    ZORVSEGraph* graph = m_graph;
+    graph->reset();
+    graph->addNode(W * H);
+
+    // 1. T-links: hard labels to their terminal, the rest from the models.
+    const bool grey = ZORVSEMarker::m_isGreyScale;
+    const IplImage* texHor = ZORVSEMarker::m_texHor;
+    const IplImage* texVer = ZORVSEMarker::m_texVer;
+    assert(!grey || (texHor != nullptr && texVer != nullptr));
+    const ZORVSEColorModel& fg = m_fgModel;
+    const ZORVSEColorModel& bg = m_bgModel;
+#pragma omp parallel for schedule(static)
+    for (int y = 0; y < H; ++y) {
+        const unsigned char* labels = ZORV_Row(m_cropLabelImage, y);
+        const unsigned char* colours = ZORV_Row(m_cropSrcImage, y);
+        for (int x = 0; x < W; ++x) {
+            const int node = y * W + x;
+            if (labels[x] == LABEL_BG) {
+                graph->addtWeights(node, 0.0f, kHardLink);
+                continue;
+            }
+            if (labels[x] == LABEL_FG) {
+                graph->addtWeights(node, kHardLink, 0.0f);
+                continue;
+            }
+            const unsigned char* c = colours + 3 * x;
+            pixelVal s;
+            s.ch0 = c[0];
+            if (grey) {
+                s.ch1 = ZORV_Row(texHor, y + y0)[x + x0];
+                s.ch2 = ZORV_Row(texVer, y + y0)[x + x0];
+            } else {
+                s.ch1 = c[1];
+                s.ch2 = c[2];
+            }
+            const double pb = std::log(bg.GMMProb(s));
+            const double pf = std::log(fg.GMMProb(s));
+            float capSink = static_cast<float>(-pf);
+            float capSource = static_cast<float>(-pb);
+            if (grey && static_cast<float>(std::fabs(pf - pb)) < kGreyTie) capSource = capSink;
+            graph->addtWeights(node, capSource, capSink);
+        }
+    }
+
+    // 2. N-links in node order, four slots per node; arcs stay inside the region.
+    const double lambda = m_lambda;
+    for (int y = 0; y < H; ++y) {
+        const ZORVSENlinkWeights* records =
+            m_nlinkWeights + static_cast<size_t>(y + y0) * m_imageWidth + x0;
+        for (int x = 0; x < W; ++x) {
+            const int node = y * W + x;
+            const float* w = records[x].w;
+            const bool present[4] = {x >= 1, x >= 1 && y >= 1, y >= 1, y >= 1 && x <= W - 2};
+            const int neighbour[4] = {node - 1, node - W - 1, node - W, node - W + 1};
+            for (int slot = 0; slot < 4; ++slot) {
+                const float c = static_cast<float>(static_cast<double>(w[slot]) * lambda);
+                graph->addEdge(node, neighbour[slot], c, c, !present[slot]);
+            }
+        }
+    }
+    return 0;
 }

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 
+#include "ZORVSEGraph.h"
 #include "ZORVSEHybrid.h"
 #include "ZORVSEImage.h"
 #include "ZORVSELabels.h"
@@ -195,4 +196,48 @@ IplImage* ZORVSEHybrid::cropImage(IplImage* image) {
         std::copy_n(ZORV_Row(image, y0 + i) + static_cast<size_t>(x0) * image->nChannels, rowBytes,
                     ZORV_Row(crop, i));
     return crop;
+}
+
+namespace {
+
+// The cut of rows [begin, end) into the labels; returns the object-side count.
+int writeCut(const ZORVSEGraph* graph, IplImage* labels, int begin, int end) {
+    const int w = labels->width;
+    int objects = 0;
+    for (int i = begin; i < end; ++i) {
+        unsigned char* row = ZORV_Row(labels, i);
+        for (int j = 0; j < w; ++j) {
+            const bool hard = row[j] == LABEL_BG || row[j] == LABEL_FG;
+            if (graph->getTreeofNode(j + i * w) == 1) {
+                if (!hard) row[j] = LABEL_PR_BG;
+            } else {
+                ++objects;
+                if (!hard) row[j] = LABEL_PR_FG;
+            }
+        }
+    }
+    return objects;
+}
+
+}  // namespace
+
+int ZORVSEHybrid::updateLabelImage() {
+    assert(m_graph != nullptr && m_cropLabelImage != nullptr);
+    assert(m_cropLabelImage->width == m_boundWidth && m_cropLabelImage->height == m_boundHeight);
+    const int R = m_boundHeight, q = R / 4;
+    int counts[4] = {0, 0, 0, 0};
+    const ZORVSEGraph* graph = m_graph;
+    IplImage* labels = m_cropLabelImage;
+#pragma omp parallel sections
+    {
+#pragma omp section
+        counts[0] = writeCut(graph, labels, 0, q);
+#pragma omp section
+        counts[1] = writeCut(graph, labels, q, R / 2);
+#pragma omp section
+        counts[2] = writeCut(graph, labels, R / 2, 3 * q);
+#pragma omp section
+        counts[3] = writeCut(graph, labels, 3 * q, R);
+    }
+    return counts[0] + counts[1] + counts[2] + counts[3];
 }

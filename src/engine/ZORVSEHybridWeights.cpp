@@ -27,6 +27,10 @@ constexpr double kColourFallback = 4.0;
 constexpr double kGreyFallback = 3.0;
 // Weight of every cut once the background is homogeneous.
 constexpr double kHomogeneousLambda = 50.0;
+// Regularisation of a homogeneous background's model: a much broader model,
+// so that the background's few colours do not claim the object's.
+constexpr double kBroadNoiseLevel = 10.0;
+constexpr double kDefaultNoiseLevel = 0.1;
 
 // A trial result "touches" when its extent comes within this fraction of
 // every border of the working region.
@@ -250,4 +254,22 @@ int ZORVSEHybrid::parallelLamdaSwtich(int iteration) {
     m_lambda = static_cast<double>(candidates[chosen]);
     cvCopy(m_iterLabels[chosen], m_cropLabelImage);
     return 1;
+}
+
+int ZORVSEHybrid::homogenousLamda(int iteration) {
+    const bool homogeneous =
+        (iteration == 0 && m_bgModel.colorModelCriteria() != 0) || ZORVSEMarker::m_isHomogenous;
+    if (!homogeneous) {
+        m_fgModel.setInverseCovariance();
+        m_bgModel.setInverseCovariance();
+        ZORVSEMarker::m_isHomogenous = false;
+        return 1;
+    }
+    m_fgModel.setInverseCovariance();
+    ZORVSEMarker::m_noiseLevel = kBroadNoiseLevel;
+    m_bgModel.setInverseCovariance();
+    ZORVSEMarker::m_noiseLevel = kDefaultNoiseLevel;
+    m_lambda = kHomogeneousLambda;
+    ZORVSEMarker::m_isHomogenous = true;
+    return 0;
 }

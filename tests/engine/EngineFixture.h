@@ -56,7 +56,9 @@ struct Scene {
     int x1, y1, x2, y2;  // a box around the object, inclusive
 };
 
-inline Scene makeScene(int w, int h, bool grey, unsigned seed = 7) {
+// With twoTone the background's right half has a second colour far from the
+// first, so that the background is not judged homogeneous.
+inline Scene makeScene(int w, int h, bool grey, bool twoTone, unsigned seed = 7) {
     Scene s;
     s.picture = makeImage(w, h, 3);
     s.truth = makeImage(w, h, 1);
@@ -64,16 +66,19 @@ inline Scene makeScene(int w, int h, bool grey, unsigned seed = 7) {
     std::normal_distribution<double> noise(0.0, 12.0);
     const double cx = w / 2.0, cy = h / 2.0, rx = w * 0.28, ry = h * 0.3;
     const int objectColour[3] = {60, 170, 220}, backColour[3] = {150, 90, 40};
-    const int objectGrey = 190, backGrey = 70;
+    const int otherColour[3] = {40, 50, 130};
+    const int objectGrey = 225, backGrey = 25, otherGrey = 135;
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             const double dx = (x - cx) / rx, dy = (y - cy) / ry;
             const bool inside = dx * dx + dy * dy <= 1.0;
             *s.truth.at(x, y) = inside ? 255 : 0;
             const double n = noise(rng);
+            const bool other = twoTone && x > w / 2;
             for (int c = 0; c < 3; ++c) {
-                const int base = grey ? (inside ? objectGrey : backGrey)
-                                      : (inside ? objectColour[c] : backColour[c]);
+                const int back = grey ? (other ? otherGrey : backGrey)
+                                      : (other ? otherColour[c] : backColour[c]);
+                const int base = inside ? (grey ? objectGrey : objectColour[c]) : back;
                 const double v = base + (grey ? n : noise(rng));
                 s.picture.at(x, y)[c] = static_cast<unsigned char>(v < 0 ? 0 : v > 255 ? 255 : v);
             }
@@ -107,6 +112,7 @@ class EngineTest : public ::testing::Test {
     }
 
     void unload() {
+        if (engine != nullptr) engine->clearMemory();
         delete engine;
         engine = nullptr;
         ZORVSEMarker::dellocator();
