@@ -43,7 +43,8 @@ double median(std::vector<double> v) {
 }
 
 struct Timings {
-    std::vector<double> init, nlinks, labels, segment, mask;
+    // workCopy: intializer less a separate computeNlinks run, per run.
+    std::vector<double> init, nlinks, workCopy, labels, segment, mask;
     std::vector<double> model[kCuts], build[kCuts], solve[kCuts];
 };
 
@@ -65,6 +66,7 @@ ZORVSEHybrid* load(const cv::Mat& picture, Timings& t) {
     t0 = Clock::now();
     engine->computeNlinks();
     t.nlinks.push_back(msSince(t0));
+    t.workCopy.push_back(std::max(0.0, t.init.back() - t.nlinks.back()));
     return engine;
 }
 
@@ -121,8 +123,9 @@ void stepwise(ZORVSEHybrid* engine, Timings& t) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string path =
-        argc > 1 ? argv[1] : std::string(ZORVSE_SHARED_DIR) + "/images/coffee.png";
+    const std::string path = argc > 1 && argv[1][0] != 0
+                                 ? argv[1]
+                                 : std::string(ZORVSE_SHARED_DIR) + "/images/coffee.png";
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     const cv::Mat photo = cv::imread(path, cv::IMREAD_COLOR);
     if (photo.empty()) {
@@ -165,13 +168,12 @@ int main(int argc, char** argv) {
             cvReleaseImage(&marker);
             delete engine;
         }
-        const double init = median(t.init), nlinks = median(t.nlinks);
         char size[32], working[32];
         std::snprintf(size, sizeof size, "%dx%d", picture.cols, picture.rows);
         std::snprintf(working, sizeof working, "%dx%d", workW, workH);
         std::printf("%-6s %-11s %-9s | %9.2f %9.2f %9.2f | %9.2f | %9.2f | %9.2f\n", v.name, size,
-                    working, init, init - nlinks, nlinks, median(t.labels), median(t.segment),
-                    median(t.mask));
+                    working, median(t.init), median(t.workCopy), median(t.nlinks), median(t.labels),
+                    median(t.segment), median(t.mask));
         all.push_back(std::move(t));
     }
 
