@@ -1,7 +1,7 @@
 // Grid max-flow benchmark: ZORVSEGraph against OpenCV's two-tree solver
 // cv::detail::GCGraph<float>, both in this process on the same graphs.
 //
-//   maxflow_bench [graphs-dir] [images-dir] [runs]
+//   maxflow_bench [graphs-dir] [images-dir] [runs] [name-filter]
 //
 // Instances: every NAME.g8 of graphs-dir (reference cut in NAME.ref.txt),
 // and graphs shaped like the library's own cuts, built here from a photo:
@@ -378,6 +378,7 @@ int main(int argc, char** argv) {
     const std::string graphsDir = argc > 1 ? argv[1] : shared + "/graphs";
     const std::string imagesDir = argc > 2 ? argv[2] : shared + "/images";
     const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 9;
+    const std::string filter = argc > 4 ? argv[4] : "";
     ZORVSEMarker::m_exitApp = false;
     g_cancelTimer = nullptr;  // no request running: no time limit
 
@@ -416,13 +417,14 @@ int main(int argc, char** argv) {
     std::vector<double> ratios;
     bool allOk = true;
     for (const Instance& in : instances) {
+        if (in.name.find(filter) == std::string::npos) continue;
         const Row r = measure(in, runs);
         const double ratio = r.oursSolve / r.peerSolve;
         ratios.push_back(ratio);
         allOk = allOk && r.ok;
         char size[32];
         std::snprintf(size, sizeof size, "%dx%d", r.w, r.h);
-        std::printf("%-24s %9s | %8.2f %8.2f | %8.2f %8.2f | %6.3f | %16.4f %16.4f %16.4f | %s%s\n",
+        std::printf("%-24s %9s | %8.3f %8.3f | %8.3f %8.3f | %6.3f | %16.4f %16.4f %16.4f | %s%s\n",
                     r.name.c_str(), size, r.oursBuild, r.oursSolve, r.peerBuild, r.peerSolve, ratio,
                     r.oursCut, r.peerCut, r.reference, r.ok ? "yes" : "NO",
                     in.reference < 0 ? " (ref: peer in double)" : "");

@@ -12,6 +12,7 @@ namespace {
 // Smallest allocation of either array, so that tiny grids need no special case.
 constexpr int kMinRecords = 16;
 constexpr int kCapsPerNode = 8;
+constexpr size_t kNodeBytes = sizeof(nodes) + sizeof(treeParent) + sizeof(int16_t);
 
 // Byte size of count elements of size bytes, or 0 when it does not fit the
 // allocator's unsigned size.
@@ -56,8 +57,10 @@ ZORVSEGraph::ZORVSEGraph(int nodeMax, int edgeMax, int width, int height, int nu
     const int64_t capValues =
         std::max<int64_t>(pairValues, static_cast<int64_t>(nodeMax) * kCapsPerNode) +
         static_cast<int64_t>(width + 2) * kCapsPerNode;
-    m_nodes = static_cast<nodes*>(allocateOrNull(nodeMax, sizeof(nodes), "ZORVSEGraph", 53));
+    // One block holds the records, then the parent arcs, then the tree tags.
+    m_nodes = static_cast<nodes*>(allocateOrNull(nodeMax, kNodeBytes, "ZORVSEGraph", 53));
     m_caps = static_cast<float*>(allocateOrNull(capValues, sizeof(float), "ZORVSEGraph", 54));
+    carveNodeArrays(nodeMax);
     if (m_nodes == nullptr || m_caps == nullptr) {
         // Without both arrays the graph holds nothing: addNode and addEdge see
         // no room, and the solver only returns the folded flow.
@@ -85,6 +88,8 @@ ZORVSEGraph::ZORVSEGraph(ZORVSEGraph* whole, int blockRow, int blockCol, int blo
     m_nodeCount = whole->m_nodeCount;
     m_capCount = whole->m_capCount;
     m_nodes = whole->m_nodes;
+    m_parent = whole->m_parent;
+    m_tree = whole->m_tree;
     m_nodeLast = whole->m_nodeLast;
     m_nodeMax = whole->m_nodeMax;
     m_caps = whole->m_caps;
@@ -116,6 +121,16 @@ ZORVSEGraph::~ZORVSEGraph() {
     m_caps = m_capLast = m_capMax = nullptr;
 }
 
+void ZORVSEGraph::carveNodeArrays(int32_t count) {
+    if (m_nodes == nullptr) {
+        m_parent = nullptr;
+        m_tree = nullptr;
+        return;
+    }
+    m_parent = reinterpret_cast<treeParent*>(m_nodes + count);
+    m_tree = reinterpret_cast<int16_t*>(m_parent + count);
+}
+
 void ZORVSEGraph::initGridTables(int width) {
     const int32_t w = width;
     const int32_t headOffset[8] = {-1, -1, 0, -w - 1, 0, -w, 0, -w + 1};
@@ -131,13 +146,17 @@ void ZORVSEGraph::initGridTables(int width) {
 }
 
 void ZORVSEGraph::clearRecords(int32_t count) {
-    for (int32_t i = 0; i < count; ++i) {
+    initRecords(0, count);
+}
+
+void ZORVSEGraph::initRecords(int32_t first, int32_t count) {
+    for (int32_t i = first; i < first + count; ++i) {
         nodes& n = m_nodes[i];
-        n.parent = kNoParent;
-        n.tree = kFreeTree;
         n.trCap = 0.0f;
         n.nextActive = kNoLink;
         n.nextOrphan = kNoLink;
+        m_parent[i] = {kNoParent, kNoLink};
+        m_tree[i] = kFreeTree;
     }
 }
 
@@ -147,8 +166,12 @@ void ZORVSEGraph::clearFolding() {
 
 float ZORVSEGraph::takeFolding() {
     float sum = 0.0f;
-    for (int s = 0; s < kFoldStripes; ++s)
-        sum += m_folded[s * kFoldStride].exchange(0.0f, std::memory_order_relaxed);
+    for (int s = 0; s < kFoldStripes; ++s) {
+        // Called between the filling and the solve, on one thread.
+        std::atomic<float>& stripe = m_folded[s * kFoldStride];
+        sum += stripe.load(std::memory_order_relaxed);
+        stripe.store(0.0f, std::memory_order_relaxed);
+    }
     return sum;
 }
 
@@ -167,14 +190,7 @@ void ZORVSEGraph::addNode(int count) {
                       "ZORVSEGraph::addNode: %d nodes requested, room for %d", count, room);
         count = room;
     }
-    for (int32_t i = 0; i < count; ++i) {
-        nodes& n = m_nodeLast[i];
-        n.parent = kNoParent;
-        n.tree = kFreeTree;
-        n.trCap = 0.0f;
-        n.nextActive = kNoLink;
-        n.nextOrphan = kNoLink;
-    }
+    initRecords(m_nodeCount, count);
     m_nodeLast += count;
     m_nodeCount += count;
 }
@@ -229,7 +245,7 @@ void ZORVSEGraph::addtWeights(int i, float capSource, float capSink) {
 
 int ZORVSEGraph::getTreeofNode(int i) const {
     if (i < 0 || i >= m_nodeCount) return 0;
-    return m_nodes[i].tree == kSinkTree ? 1 : 0;
+    return m_tree[i] == kSinkTree ? 1 : 0;
 }
 
 void ZORVSEGraph::reset() {
