@@ -328,30 +328,39 @@ struct Row {
     bool ok;
 };
 
+// Graphs so small that one solve is near the clock's resolution are solved
+// in batches of identical copies, and the time divided by the batch.
+int batchSize(const Instance& in) {
+    return std::max(1, std::min(1000, 50000 / in.size()));
+}
+
 Row measure(const Instance& in, int runs) {
-    ZORVSEGraph ours(in.size(), 8 * in.size(), in.width, in.height, 0);
+    const int batch = batchSize(in);
+    std::vector<std::unique_ptr<ZORVSEGraph>> ours;
+    for (int k = 0; k < batch; ++k)
+        ours.emplace_back(new ZORVSEGraph(in.size(), 8 * in.size(), in.width, in.height, 0));
     Timing a, b;
     for (int r = 0; r < runs; ++r) {
         auto t = Clock::now();
-        buildOurs(ours, in);
-        a.build.push_back(msSince(t));
+        for (auto& g : ours) buildOurs(*g, in);
+        a.build.push_back(msSince(t) / batch);
         t = Clock::now();
-        a.flow = ours.maxFlow();
-        a.solve.push_back(msSince(t));
+        for (auto& g : ours) a.flow = g->maxFlow();
+        a.solve.push_back(msSince(t) / batch);
 
-        cv::detail::GCGraph<float> peer;
+        std::vector<cv::detail::GCGraph<float>> peer(batch);
         t = Clock::now();
-        buildPeer(peer, in);
-        b.build.push_back(msSince(t));
+        for (auto& g : peer) buildPeer(g, in);
+        b.build.push_back(msSince(t) / batch);
         t = Clock::now();
-        b.flow = peer.maxFlow();
-        b.solve.push_back(msSince(t));
+        for (auto& g : peer) b.flow = g.maxFlow();
+        b.solve.push_back(msSince(t) / batch);
         if (r == runs - 1) {
             a.sourceSide.resize(in.size());
             b.sourceSide.resize(in.size());
             for (int i = 0; i < in.size(); ++i) {
-                a.sourceSide[i] = ours.getTreeofNode(i) == 0;
-                b.sourceSide[i] = peer.inSourceSegment(i);
+                a.sourceSide[i] = ours.back()->getTreeofNode(i) == 0;
+                b.sourceSide[i] = peer.back().inSourceSegment(i);
             }
         }
     }
@@ -430,7 +439,10 @@ int main(int argc, char** argv) {
                     in.reference < 0 ? " (ref: peer in double)" : "");
         std::fflush(stdout);
     }
-    std::printf("times in ms, median of %d runs; ratio = solve / peer solve\n", runs);
+    std::printf(
+        "times in ms, median of %d runs (graphs under 50000 nodes: per solve of a batch of "
+        "copies); ratio = solve / peer solve\n",
+        runs);
     if (ratios.empty()) return 1;
     std::printf("median ratio %.3f, worst ratio %.3f, all cuts at reference: %s\n", median(ratios),
                 *std::max_element(ratios.begin(), ratios.end()), allOk ? "yes" : "NO");

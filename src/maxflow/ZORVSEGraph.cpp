@@ -80,7 +80,7 @@ ZORVSEGraph::ZORVSEGraph(int nodeMax, int edgeMax, int width, int height, int nu
     m_activeFirst = m_activeLast = kNoLink;
     m_orphanFirst = m_orphanLast = kNoLink;
     initGridTables(width);
-    clearFolding();
+    for (auto& stripe : m_folded) stripe.store(0.0f, std::memory_order_relaxed);
 }
 
 ZORVSEGraph::ZORVSEGraph(ZORVSEGraph* whole, int blockRow, int blockCol, int blockWidth,
@@ -109,7 +109,7 @@ ZORVSEGraph::ZORVSEGraph(ZORVSEGraph* whole, int blockRow, int blockCol, int blo
     m_allocNodes = whole->m_allocNodes;
     m_allocCaps = whole->m_allocCaps;
     initGridTables(m_gridWidth);
-    clearFolding();
+    for (auto& stripe : m_folded) stripe.store(0.0f, std::memory_order_relaxed);
 }
 
 ZORVSEGraph::~ZORVSEGraph() {
@@ -160,13 +160,19 @@ void ZORVSEGraph::initRecords(int32_t first, int32_t count) {
     }
 }
 
+int ZORVSEGraph::usedFoldStripes() const {
+    if (m_nodeCount <= 0) return 1;
+    return std::min(kFoldStripes, ((m_nodeCount - 1) >> kFoldStripeShift) + 1);
+}
+
 void ZORVSEGraph::clearFolding() {
-    for (auto& stripe : m_folded) stripe.store(0.0f, std::memory_order_relaxed);
+    for (int s = 0; s < usedFoldStripes(); ++s)
+        m_folded[s * kFoldStride].store(0.0f, std::memory_order_relaxed);
 }
 
 float ZORVSEGraph::takeFolding() {
     float sum = 0.0f;
-    for (int s = 0; s < kFoldStripes; ++s) {
+    for (int s = 0; s < usedFoldStripes(); ++s) {
         // Called between the filling and the solve, on one thread.
         std::atomic<float>& stripe = m_folded[s * kFoldStride];
         sum += stripe.load(std::memory_order_relaxed);
@@ -177,7 +183,7 @@ float ZORVSEGraph::takeFolding() {
 
 float ZORVSEGraph::getFlow() const {
     float sum = m_flow;
-    for (int s = 0; s < kFoldStripes; ++s)
+    for (int s = 0; s < usedFoldStripes(); ++s)
         sum += m_folded[s * kFoldStride].load(std::memory_order_relaxed);
     return sum;
 }

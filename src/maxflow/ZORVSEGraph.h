@@ -217,6 +217,9 @@ class ZORVSEGraph {
     void carveNodeArrays(int32_t count);
     void clearRecords(int32_t count);
     void initRecords(int32_t first, int32_t count);
+    // Stripes that nodes 0..m_nodeCount-1 can reach; only these are cleared
+    // and summed, so that small graphs touch one cache line.
+    int usedFoldStripes() const;
     void clearFolding();
     float takeFolding();
 
