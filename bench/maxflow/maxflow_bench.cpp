@@ -329,38 +329,46 @@ struct Row {
 };
 
 // Graphs so small that one solve is near the clock's resolution are solved
-// in batches of identical copies, and the time divided by the batch.
+// in batches, and the times averaged over the batch. As in the library, our
+// graph is built once and refilled for every solve; the peer is built anew
+// each time, as its own users do.
 int batchSize(const Instance& in) {
     return std::max(1, std::min(1000, 50000 / in.size()));
 }
 
 Row measure(const Instance& in, int runs) {
     const int batch = batchSize(in);
-    std::vector<std::unique_ptr<ZORVSEGraph>> ours;
-    for (int k = 0; k < batch; ++k)
-        ours.emplace_back(new ZORVSEGraph(in.size(), 8 * in.size(), in.width, in.height, 0));
+    ZORVSEGraph ours(in.size(), 8 * in.size(), in.width, in.height, 0);
+    std::unique_ptr<cv::detail::GCGraph<float>> peer;
     Timing a, b;
     for (int r = 0; r < runs; ++r) {
-        auto t = Clock::now();
-        for (auto& g : ours) buildOurs(*g, in);
-        a.build.push_back(msSince(t) / batch);
-        t = Clock::now();
-        for (auto& g : ours) a.flow = g->maxFlow();
-        a.solve.push_back(msSince(t) / batch);
+        double oursBuild = 0, oursSolve = 0, peerBuild = 0, peerSolve = 0;
+        for (int k = 0; k < batch; ++k) {
+            auto t = Clock::now();
+            buildOurs(ours, in);
+            oursBuild += msSince(t);
+            t = Clock::now();
+            a.flow = ours.maxFlow();
+            oursSolve += msSince(t);
 
-        std::vector<cv::detail::GCGraph<float>> peer(batch);
-        t = Clock::now();
-        for (auto& g : peer) buildPeer(g, in);
-        b.build.push_back(msSince(t) / batch);
-        t = Clock::now();
-        for (auto& g : peer) b.flow = g.maxFlow();
-        b.solve.push_back(msSince(t) / batch);
+            peer.reset(new cv::detail::GCGraph<float>());
+            t = Clock::now();
+            buildPeer(*peer, in);
+            peerBuild += msSince(t);
+            t = Clock::now();
+            b.flow = peer->maxFlow();
+            peerSolve += msSince(t);
+        }
+        a.build.push_back(oursBuild / batch);
+        a.solve.push_back(oursSolve / batch);
+        b.build.push_back(peerBuild / batch);
+        b.solve.push_back(peerSolve / batch);
         if (r == runs - 1) {
             a.sourceSide.resize(in.size());
             b.sourceSide.resize(in.size());
             for (int i = 0; i < in.size(); ++i) {
-                a.sourceSide[i] = ours.back()->getTreeofNode(i) == 0;
-                b.sourceSide[i] = peer.back().inSourceSegment(i);
+                a.sourceSide[i] = ours.getTreeofNode(i) == 0;
+                b.sourceSide[i] = peer->inSourceSegment(i);
             }
         }
     }
@@ -420,7 +428,7 @@ int main(int argc, char** argv) {
                                       small.bg, small.beta));
     }
 
-    std::printf("%-24s %9s | %8s %8s | %8s %8s | %6s | %16s %16s %16s | %s\n", "instance", "size",
+    std::printf("%-24s %9s | %9s %9s | %9s %9s | %6s | %16s %16s %16s | %s\n", "instance", "size",
                 "build", "solve", "peer bld", "peer slv", "ratio", "cut", "peer cut", "reference",
                 "ok");
     std::vector<double> ratios;
@@ -433,15 +441,15 @@ int main(int argc, char** argv) {
         allOk = allOk && r.ok;
         char size[32];
         std::snprintf(size, sizeof size, "%dx%d", r.w, r.h);
-        std::printf("%-24s %9s | %8.3f %8.3f | %8.3f %8.3f | %6.3f | %16.4f %16.4f %16.4f | %s%s\n",
+        std::printf("%-24s %9s | %9.4f %9.4f | %9.4f %9.4f | %6.3f | %16.4f %16.4f %16.4f | %s%s\n",
                     r.name.c_str(), size, r.oursBuild, r.oursSolve, r.peerBuild, r.peerSolve, ratio,
                     r.oursCut, r.peerCut, r.reference, r.ok ? "yes" : "NO",
                     in.reference < 0 ? " (ref: peer in double)" : "");
         std::fflush(stdout);
     }
     std::printf(
-        "times in ms, median of %d runs (graphs under 50000 nodes: per solve of a batch of "
-        "copies); ratio = solve / peer solve\n",
+        "times in ms, median of %d runs (graphs under 50000 nodes: averaged over a batch of "
+        "solves); ratio = solve / peer solve\n",
         runs);
     if (ratios.empty()) return 1;
     std::printf("median ratio %.3f, worst ratio %.3f, all cuts at reference: %s\n", median(ratios),

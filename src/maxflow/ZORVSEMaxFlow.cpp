@@ -122,6 +122,7 @@ float ZORVSEGraph::maxFlowSerialCall() {
         int32_t middle = -1, sourceEnd = 0, sinkEnd = 0;
         const int32_t base = 8 * current;
         if (T[current] == kSourceTree) {
+#pragma GCC unroll 8
             for (int k = 0; k < 8; ++k) {
                 const int32_t e = base + m_scanArc[k];
                 if (!(C[e] > 0)) continue;
@@ -139,6 +140,7 @@ float ZORVSEGraph::maxFlowSerialCall() {
                 }
             }
         } else if (T[current] == kSinkTree) {
+#pragma GCC unroll 8
             for (int k = 0; k < 8; ++k) {
                 const int32_t e = base + m_scanArc[k];
                 if (!(C[e ^ 1] > 0)) continue;
@@ -270,6 +272,7 @@ void ZORVSEGraph::adoptSourceOrphan(int32_t o) {
     // 1-3. The neighbour with residual capacity toward o whose chain reaches
     //      the source in the fewest arcs; the first in scan order on a tie.
     int32_t best = -1, bestNode = kNoLink, bestDistance = kNoDistance;
+#pragma GCC unroll 8
     for (int k = 0; k < 8; ++k) {
         const int32_t e = base + m_scanArc[k];
         if (!(C[e ^ 1] > 0)) continue;
@@ -293,6 +296,7 @@ void ZORVSEGraph::adoptSourceOrphan(int32_t o) {
     //    only node left that can reach o, and without that the cut would miss
     //    nodes that still reach the terminal.
     T[o] = kFreeTree;
+#pragma GCC unroll 8
     for (int k = 0; k < 8; ++k) {
         const int32_t e = base + m_scanArc[k];
         if (C[e] == kAbsentCap) continue;
@@ -310,6 +314,7 @@ void ZORVSEGraph::adoptSinkOrphan(int32_t o) {
     const int32_t base = 8 * o;
 
     int32_t best = -1, bestNode = kNoLink, bestDistance = kNoDistance;
+#pragma GCC unroll 8
     for (int k = 0; k < 8; ++k) {
         const int32_t e = base + m_scanArc[k];
         if (!(C[e] > 0)) continue;
@@ -328,6 +333,7 @@ void ZORVSEGraph::adoptSinkOrphan(int32_t o) {
     }
 
     T[o] = kFreeTree;
+#pragma GCC unroll 8
     for (int k = 0; k < 8; ++k) {
         const int32_t e = base + m_scanArc[k];
         if (C[e] == kAbsentCap) continue;
