@@ -33,12 +33,12 @@
 // Residual capacity value of an arc that does not exist. Never a capacity.
 constexpr float kAbsentCap = -2.0f;
 
-// Values of nodes::parent other than an arc index.
+// Values of a node's parent (nodeParent) other than an arc index.
 constexpr int32_t kParentTerminal = -1;  // attached directly to its own terminal
 constexpr int32_t kNoParent = -3;        // free node or orphan
 
-// Values of nodes::tree. While the block-parallel solver partitions a graph
-// the field briefly holds block ids instead.
+// Values of a node's tree tag (nodeTree). While the block-parallel solver
+// partitions a graph the tag briefly holds block ids instead.
 constexpr int32_t kSourceTree = 0;
 constexpr int32_t kSinkTree = 1;
 constexpr int32_t kFreeTree = 2;
@@ -57,14 +57,6 @@ constexpr int32_t kNoLink = -1;
 //     sink-tree node's node -> parent (cap[parent] > 0).
 //   tree: kSourceTree, kSinkTree or kFreeTree (block marks while the
 //     block-parallel solver partitions; they must fit in 16 bits).
-// A node's parent arc and, when that is an arc, the node it leads to (its
-// head), side by side: the walks along parent chains then depend on one load
-// per step.
-struct treeParent {
-    int32_t arc;
-    int32_t node;
-};
-
 struct nodes {
     // Net residual terminal capacity: > 0 is source -> node, < 0 has the
     // magnitude of node -> sink, 0 means no terminal arc is left. A node has at
@@ -77,6 +69,14 @@ struct nodes {
     int32_t nextActive;
     // Orphan-queue link (node id), same convention; cleared when popped.
     int32_t nextOrphan;
+};
+
+// A node's parent arc and, when that is an arc, the node it leads to (its
+// head), side by side: the walks along parent chains then depend on one load
+// per step. Set both through ZORVSEGraph::setParent outside the solver.
+struct treeParent {
+    int32_t arc;
+    int32_t node;
 };
 
 class ZORVSEGraph {

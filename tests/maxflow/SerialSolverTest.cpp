@@ -324,3 +324,62 @@ TEST_F(SerialSolver, FreedOrphanOrphansItsChildrenAndActivatesItsFeeders) {
     EXPECT_EQ(g.GetTopActiveQueueNode(), n + 0);
     EXPECT_EQ(g.GetTopActiveQueueNode(), nullptr);
 }
+
+TEST_F(SerialSolver, StoppedRequestTimerCountsItsFrozenReading) {
+    const GridNetwork net = twoByOne(4);
+    ZORVSEGraph g(2, 16, 2, 1, 0);
+    struct Case {
+        int elapsedMs;
+        bool stops;
+    } cases[] = {{11000, true}, {9000, false}};
+    for (const Case& c : cases) {
+        ZORVSEMarker::m_exitApp = false;
+        if (g_cancelTimer != nullptr) destroy_timer(g_cancelTimer);
+        startTimerAgo(c.elapsedMs);
+        stop_cpu_timer(g_cancelTimer);
+        net.buildInto(g);
+        // The first iteration augments and frees node 1; only a solve that
+        // goes on grows node 0's tree back into it.
+        EXPECT_EQ(g.maxFlow(), 3.0f) << c.elapsedMs;
+        EXPECT_EQ(ZORVSEMarker::m_exitApp.load(), c.stops) << c.elapsedMs;
+        EXPECT_EQ(g.nodeTree(1), c.stops ? kFreeTree : kSourceTree) << c.elapsedMs;
+    }
+}
+
+// Until the block-parallel solver exists, a graph with blocks is solved by
+// the serial solver and gives the same cut.
+TEST_F(SerialSolver, GraphWithBlocksGivesTheSerialCut) {
+    GridNetwork net(6, 5);
+    for (int i = 0; i < net.size(); ++i) {
+        net.source[i] = static_cast<float>((i * 7) % 5);
+        net.sink[i] = static_cast<float>((i * 3) % 4);
+        net.forward[i].fill(1.5f);
+        net.backward[i].fill(0.5f);
+    }
+    ZORVSEGraph serial(30, 240, 6, 5, 0), blocks(30, 240, 6, 5, 4);
+    net.buildInto(serial);
+    net.buildInto(blocks);
+    EXPECT_EQ(blocks.maxFlow(), serial.maxFlow());
+    for (int i = 0; i < net.size(); ++i)
+        EXPECT_EQ(blocks.getTreeofNode(i), serial.getTreeofNode(i)) << i;
+}
+
+// A block view shares the arrays of its graph, has its own queues and flow,
+// and releases nothing when destroyed.
+TEST_F(SerialSolver, BlockViewSharesTheArraysAndOwnsNothing) {
+    const GridNetwork net = twoByOne(4);
+    ZORVSEGraph g(2, 16, 2, 1, 0);
+    net.buildInto(g);
+    g.maxflowInit();
+    {
+        ZORVSEGraph view(&g, 0, 1, 1, 1);
+        EXPECT_EQ(view.m_nodes, g.m_nodes);
+        EXPECT_EQ(view.m_caps, g.m_caps);
+        EXPECT_EQ(view.m_nodeCount, 2);
+        EXPECT_EQ(view.m_blockCol, 1);
+        EXPECT_EQ(view.GetTopActiveQueueNode(), nullptr);
+        EXPECT_EQ(view.m_headOffset[3], -3);
+    }
+    EXPECT_EQ(g.m_caps[9], 4.0f);  // intact after the view is gone
+    EXPECT_EQ(g.maxFlowSerialCall(), 3.0f);
+}
