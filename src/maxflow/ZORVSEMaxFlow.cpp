@@ -68,6 +68,10 @@ bool cancelled() {
     return ZORVSEMarker::m_exitApp.load(std::memory_order_relaxed);
 }
 
+// Distance through a neighbour that is itself a root: the arc to it and its
+// terminal arc. No candidate can be nearer.
+constexpr int32_t kShortestDistance = 2;
+
 // Sentinel distance of a candidate that cannot win.
 constexpr int32_t kNoDistance = INT_MAX;
 
@@ -283,6 +287,7 @@ void ZORVSEGraph::adoptSourceOrphan(int32_t o) {
             bestDistance = d;
             best = e;
             bestNode = j;
+            if (d == kShortestDistance) break;  // a root: nothing later can win
         }
     }
     if (best >= 0) {
@@ -325,6 +330,7 @@ void ZORVSEGraph::adoptSinkOrphan(int32_t o) {
             bestDistance = d;
             best = e;
             bestNode = j;
+            if (d == kShortestDistance) break;  // a root: nothing later can win
         }
     }
     if (best >= 0) {
