@@ -1,7 +1,7 @@
 // Times a full livewire parent map on a 320 x 240 and a 2-megapixel picture
 // against OpenCV's IntelligentScissorsMB (applyImage, then buildMap from the
 // same seed), both in this process on the same pixels, and prints the
-// median of several runs with the ratio ours / peer buildMap.
+// median of several alternating runs with the ratio ours / peer buildMap.
 //
 // usage: bench_livewire [PICTURE]   (default: the bundled coffee photo)
 #include <opencv2/core/core_c.h>
@@ -22,14 +22,14 @@
 
 namespace {
 
-double medianMs(int runs, const std::function<void()>& call) {
-    std::vector<double> ms;
-    for (int i = 0; i < runs; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
-        call();
-        const auto t1 = std::chrono::steady_clock::now();
-        ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-    }
+double elapsedMs(const std::function<void()>& call) {
+    const auto t0 = std::chrono::steady_clock::now();
+    call();
+    const auto t1 = std::chrono::steady_clock::now();
+    return std::chrono::duration<double, std::milli>(t1 - t0).count();
+}
+
+double median(std::vector<double> ms) {
     std::sort(ms.begin(), ms.end());
     return ms[ms.size() / 2];
 }
@@ -62,23 +62,25 @@ int main(int argc, char** argv) {
         const int row = c.height / 2, column = c.width / 2;
         const double a = 0.5;
 
+        // The calls alternate, so that both sides see the same machine load.
+        cv::segmentation::IntelligentScissorsMB tool;
         std::vector<int32_t> parents, parents6;
-        const double ours =
-            medianMs(c.runs, [&] { parents = find_parent_info(&image, nullptr, row, column, a); });
-        const double ours6 = medianMs(c.runs, [&] {
-            parents6 = find_parent_info(&image, nullptr, row, column, a, &costImage);
-        });
-        if (parents != parents6 || parents.size() != size_t(c.width) * c.height) {
-            std::fprintf(stderr, "bench_livewire: the two forms disagree\n");
-            return 1;
+        std::vector<double> ours, ours6, apply, build;
+        for (int i = 0; i < c.runs; ++i) {
+            ours.push_back(
+                elapsedMs([&] { parents = find_parent_info(&image, nullptr, row, column, a); }));
+            ours6.push_back(elapsedMs(
+                [&] { parents6 = find_parent_info(&image, nullptr, row, column, a, &costImage); }));
+            apply.push_back(elapsedMs([&] { tool.applyImage(picture); }));
+            build.push_back(elapsedMs([&] { tool.buildMap(cv::Point(column, row)); }));
+            if (parents != parents6 || parents.size() != size_t(c.width) * c.height) {
+                std::fprintf(stderr, "bench_livewire: the two forms disagree\n");
+                return 1;
+            }
         }
 
-        cv::segmentation::IntelligentScissorsMB tool;
-        const double apply = medianMs(c.runs, [&] { tool.applyImage(picture); });
-        const double build = medianMs(c.runs, [&] { tool.buildMap(cv::Point(column, row)); });
-
-        std::printf("%-18s %4d %12.1f %12.1f %12.1f %12.1f %10.2f\n", c.name, c.runs, ours, ours6,
-                    apply, build, ours / build);
+        std::printf("%-18s %4d %12.1f %12.1f %12.1f %12.1f %10.2f\n", c.name, c.runs, median(ours),
+                    median(ours6), median(apply), median(build), median(ours) / median(build));
     }
     return 0;
 }

@@ -79,6 +79,9 @@ void MinPriorityQueue::swap(Qnode& a, Qnode& b, std::vector<int32_t>& position) 
 void MinPriorityQueue::siftUp(int32_t i) {
     assert(i >= 0 && static_cast<size_t>(i) < heap.size());
     if (i < 2) return;
+    // The ancestors' slots are known up front: fetch them all at once rather
+    // than one cache miss per level.
+    for (int32_t a = i / 2; a > 1; a /= 2) __builtin_prefetch(&heap[a]);
     const Qnode moving = heap[i];
     while (i > 1) {
         const int32_t p = i / 2;
@@ -102,6 +105,8 @@ void MinPriorityQueue::siftDown(int32_t i) {
         const int64_t c64 = 2 * static_cast<int64_t>(i);
         if (c64 > last) break;
         const int32_t c = static_cast<int32_t>(c64);
+        // The four grandchildren share one cache line; fetch it a level early.
+        if (2 * c64 <= last) __builtin_prefetch(&heap[2 * c]);
         const int32_t m = c < last && heap[c].key > heap[c + 1].key ? c + 1 : c;
         if (!(moving.key > heap[m].key)) break;
         heap[i] = heap[m];

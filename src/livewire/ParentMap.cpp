@@ -39,61 +39,84 @@ void setupNodesParallel(IplImage* image, IplImage* labels, Node* nodes, double a
     }
 }
 
+// A node record spans three cache lines.
+inline void prefetchNode(const Node* node) {
+    const char* p = reinterpret_cast<const char*>(node);
+    __builtin_prefetch(p);
+    __builtin_prefetch(p + 64);
+    __builtin_prefetch(p + sizeof(Node) - 1);
+}
+
+// Tentative, then final, cost and parent of every pixel in raster order:
+// compact copies of the node fields, which the wavefront reads with far
+// fewer cache misses than the large node records.
+struct SearchResult {
+    std::vector<int32_t> parent;  // the parent map handed to the caller
+    std::vector<double, PixelBufferAllocator<double>> dist;
+};
+
 // Pops every pixel once, cheapest first, and relaxes its neighbours in slot
 // order; a strictly cheaper path replaces the parent, so of equal-cost paths
-// the first one relaxed stays.
-void runSearch(NodeVector& nodes, int32_t seed) {
+// the first one relaxed stays. Each node receives its final cost and parent
+// when it is popped (every node is popped exactly once); the returned arrays
+// hold the same values.
+SearchResult runSearch(NodeVector& nodes, int32_t seed) {
     const int32_t n = static_cast<int32_t>(nodes.size());
-    Node& source = nodes.at(seed);
-    source.dist = 0.0;
-    source.parent = seed;
+    assert(seed >= 0 && seed < n);
+    SearchResult found;
+    found.parent.assign(n, kNoParent);
+    found.dist.assign(n, kNoPathCost);
+    int32_t* parent = found.parent.data();
+    double* dist = found.dist.data();
+    dist[seed] = nodes[seed].dist = 0.0;
+    parent[seed] = nodes[seed].parent = seed;
 
     MinPriorityQueue queue;
     queue.reserve(n);
-    for (int32_t id = 0; id < n; ++id) queue.push(Qnode{id, nodes[id].dist});
+    for (int32_t id = 0; id < n; ++id) queue.push(Qnode{id, dist[id]});
 
     for (int32_t step = 0; step < n; ++step) {
         const Qnode u = queue.pop_min();
         assert(u.id >= 0 && u.id < n);
-        const Node& from = nodes[u.id];
+        // The root after the pop is most often the next pixel popped.
+        if (!queue.empty()) prefetchNode(&nodes[queue.heap[1].id]);
+        Node& from = nodes[u.id];
+        assert(from.dist == kNoPathCost || u.id == seed);
+        const double du = dist[u.id];
+        from.dist = du;
+        from.parent = parent[u.id];
         for (const NodeNeighbour& edge : from.neighbour) {
             const int32_t v = edge.id;
             if (v == kNoNeighbour) continue;
             const int32_t slot = queue.position[v];
             if (slot == MinPriorityQueue::kRemoved) continue;  // already final
-            const double alt = edge.weight + from.dist;
-            Node& to = nodes[v];
-            if (alt < to.dist) {
-                to.parent = u.id;
+            const double alt = edge.weight + du;
+            if (alt < dist[v]) {
+                parent[v] = u.id;
                 queue.heap[slot].key = alt;
                 queue.prelocate_up(slot);
-                to.dist = alt;
+                dist[v] = alt;
             }
         }
+        // The next pixel popped, while pop_min sifts.
+        if (!queue.empty()) prefetchNode(&nodes[queue.heap[1].id]);
     }
-}
-
-std::vector<int32_t> parentsOf(const NodeVector& nodes) {
-    std::vector<int32_t> parents(nodes.size());
-    for (size_t i = 0; i < nodes.size(); ++i) parents[i] = nodes[i].parent;
-    return parents;
+    return found;
 }
 
 // (dist, 0, 0, 0) into every pixel of the cost image; 64-bit one-channel
 // images without a region of interest are written directly, others through
 // cvSet2D, which converts to their depth.
-void writeCosts(const NodeVector& nodes, int W, int H, IplImage* costImage) {
+void writeCosts(const double* dist, int W, int H, IplImage* costImage) {
     if (costImage->depth == IPL_DEPTH_64F && costImage->nChannels == 1 && !costImage->roi) {
-        for (int r = 0; r < H; ++r) {
-            double* out = ZORV_Row<double>(costImage, r);
-            const Node* in = nodes.data() + static_cast<ptrdiff_t>(r) * W;
-            for (int c = 0; c < W; ++c) out[c] = in[c].dist;
-        }
+        for (int r = 0; r < H; ++r)
+            std::copy(dist + static_cast<ptrdiff_t>(r) * W,
+                      dist + static_cast<ptrdiff_t>(r + 1) * W, ZORV_Row<double>(costImage, r));
         return;
     }
     for (int r = 0; r < H; ++r)
         for (int c = 0; c < W; ++c)
-            cvSet2D(costImage, r, c, cvScalar(nodes[static_cast<size_t>(r) * W + c].dist));
+            cvSet2D(costImage, r, c, cvScalar(dist[static_cast<ptrdiff_t>(r) * W + c]));
 }
 
 }  // namespace
@@ -105,8 +128,7 @@ std::vector<int32_t> find_parent_info(IplImage* image, IplImage* labels, int row
     const int H = image->height;
     NodeVector nodes(static_cast<size_t>(W) * H);
     setupNodesParallel(image, labels, nodes.data(), a);
-    runSearch(nodes, row * W + column);
-    return parentsOf(nodes);
+    return runSearch(nodes, row * W + column).parent;
 }
 
 std::vector<int32_t> find_parent_info(IplImage* image, IplImage* labels, int row, int column,
@@ -118,7 +140,7 @@ std::vector<int32_t> find_parent_info(IplImage* image, IplImage* labels, int row
     const int H = image->height;
     NodeVector nodes(static_cast<size_t>(W) * H);
     setupNodeRows(image, labels, nodes.data(), 0, H, a);
-    runSearch(nodes, row * W + column);
-    writeCosts(nodes, W, H, costImage);
-    return parentsOf(nodes);
+    SearchResult found = runSearch(nodes, row * W + column);
+    writeCosts(found.dist.data(), W, H, costImage);
+    return std::move(found.parent);
 }
