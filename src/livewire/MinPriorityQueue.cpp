@@ -79,17 +79,17 @@ void MinPriorityQueue::swap(Qnode& a, Qnode& b, std::vector<int32_t>& position) 
 void MinPriorityQueue::siftUp(int32_t i) {
     assert(i >= 0 && static_cast<size_t>(i) < heap.size());
     if (i < 2) return;
+    const Qnode moving = heap[i];
+    if (!(moving.key < heap[i / 2].key)) return;
     // The ancestors' slots are known up front: fetch them all at once rather
     // than one cache miss per level.
-    for (int32_t a = i / 2; a > 1; a /= 2) __builtin_prefetch(&heap[a]);
-    const Qnode moving = heap[i];
-    while (i > 1) {
+    for (int32_t a = i / 4; a > 1; a /= 2) __builtin_prefetch(&heap[a]);
+    do {
         const int32_t p = i / 2;
-        if (!(moving.key < heap[p].key)) break;
         heap[i] = heap[p];
         position.at(heap[i].id) = i;
         i = p;
-    }
+    } while (i > 1 && moving.key < heap[i / 2].key);
     heap[i] = moving;
     position.at(moving.id) = i;
 }

@@ -88,10 +88,13 @@ SearchResult runSearch(NodeVector& nodes, int32_t seed) {
         for (const NodeNeighbour& edge : from.neighbour) {
             const int32_t v = edge.id;
             if (v == kNoNeighbour) continue;
-            const int32_t slot = queue.position[v];
-            if (slot == MinPriorityQueue::kRemoved) continue;  // already final
             const double alt = edge.weight + du;
+            // A pixel already popped is never relaxed: its cost is at most
+            // du and weights are not negative, so the cost test fails first
+            // and spares most reads of the position index.
             if (alt < dist[v]) {
+                const int32_t slot = queue.position[v];
+                if (slot == MinPriorityQueue::kRemoved) continue;
                 parent[v] = u.id;
                 queue.heap[slot].key = alt;
                 queue.prelocate_up(slot);

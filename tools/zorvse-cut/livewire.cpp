@@ -14,6 +14,7 @@
 // written (command-line syntax errors keep the parser's own codes).
 #include <opencv2/core/core_c.h>
 
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -23,7 +24,6 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -50,11 +50,29 @@ int fail(const std::string& message) {
     return kFailure;
 }
 
+// One integer of at most nine digits, optionally signed, surrounded by blanks.
+std::optional<int> parseCoordinate(const std::string& text) {
+    size_t i = text.find_first_not_of(' ');
+    if (i == std::string::npos) return std::nullopt;
+    const bool negative = text[i] == '-';
+    if (negative) ++i;
+    int value = 0, digits = 0;
+    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i, ++digits) {
+        if (digits == 9) return std::nullopt;
+        value = value * 10 + (text[i] - '0');
+    }
+    if (digits == 0 || text.find_first_not_of(' ', i) != std::string::npos) return std::nullopt;
+    return negative ? -value : value;
+}
+
+// "X,Y" as two integers.
 std::optional<Point> parsePoint(const std::string& text) {
-    static const std::regex pattern(R"(\s*(-?\d{1,9})\s*,\s*(-?\d{1,9})\s*)");
-    std::smatch m;
-    if (!std::regex_match(text, m, pattern)) return std::nullopt;
-    return Point{std::stoi(m[1]), std::stoi(m[2])};
+    const size_t comma = text.find(',');
+    if (comma == std::string::npos) return std::nullopt;
+    const std::optional<int> x = parseCoordinate(text.substr(0, comma));
+    const std::optional<int> y = parseCoordinate(text.substr(comma + 1));
+    if (!x || !y) return std::nullopt;
+    return Point{*x, *y};
 }
 
 bool inside(const Point& p, const cv::Mat& picture) {
