@@ -64,7 +64,7 @@
 //
 // The nodes of the picture are set up by the default OpenMP team, each
 // thread taking one contiguous block of rows; the search itself runs on the
-// calling thread. Memory: about 180 bytes per pixel while the call runs.
+// calling thread. Memory: about 185 bytes per pixel while the call runs.
 std::vector<int32_t> find_parent_info(IplImage* image, IplImage* labels, int row, int column,
                                       double a);
 
