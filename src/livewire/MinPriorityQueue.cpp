@@ -28,7 +28,8 @@ void MinPriorityQueue::push(Qnode q) {
     heap.push_back(q);
     const int32_t slot = static_cast<int32_t>(heap.size()) - 1;
     position.push_back(slot);
-    siftUp(slot);
+    // Most pushes carry a key no smaller than their parent's and stay put.
+    if (slot >= 2 && q.key < heap[slot / 2].key) siftUp(slot);
 }
 
 Qnode MinPriorityQueue::pop_min() {

@@ -78,8 +78,6 @@ SearchResult runSearch(NodeVector& nodes, int32_t seed) {
     for (int32_t step = 0; step < n; ++step) {
         const Qnode u = queue.pop_min();
         assert(u.id >= 0 && u.id < n);
-        // The root after the pop is most often the next pixel popped.
-        if (!queue.empty()) prefetchNode(&nodes[queue.heap[1].id]);
         Node& from = nodes[u.id];
         assert(from.dist == kNoPathCost || u.id == seed);
         const double du = dist[u.id];
