@@ -60,7 +60,7 @@ struct SearchResult {
 // the first one relaxed stays. Each node receives its final cost and parent
 // when it is popped (every node is popped exactly once); the returned arrays
 // hold the same values.
-SearchResult runSearch(NodeVector& nodes, int32_t seed) {
+SearchResult runSearch(NodeVector& nodes, int32_t W, int32_t seed) {
     const int32_t n = static_cast<int32_t>(nodes.size());
     assert(seed >= 0 && seed < n);
     SearchResult found;
@@ -99,8 +99,25 @@ SearchResult runSearch(NodeVector& nodes, int32_t seed) {
                 dist[v] = alt;
             }
         }
-        // The next pixel popped, while pop_min sifts.
-        if (!queue.empty()) prefetchNode(&nodes[queue.heap[1].id]);
+        // While pop_min sifts, fetch what the next pop reads first: the
+        // root's node record and, for its neighbours not reached yet, the
+        // deep heap slots where their first sift-up starts. Neighbours are
+        // taken as raster offsets; across a row's end they name another
+        // pixel, which costs only a useless prefetch.
+        if (!queue.empty()) {
+            const int32_t next = queue.heap[1].id;
+            prefetchNode(&nodes[next]);
+            for (int32_t offset : {-W - 1, -W, -W + 1, -1, 1, W - 1, W, W + 1}) {
+                const int32_t v = next + offset;
+                if (v < 0 || v >= n || dist[v] != kNoPathCost) continue;
+                const int32_t slot = queue.position[v];
+                if (slot > 1) {
+                    __builtin_prefetch(&queue.heap[slot]);
+                    __builtin_prefetch(&queue.heap[slot / 2]);
+                    __builtin_prefetch(&queue.heap[slot / 4]);
+                }
+            }
+        }
     }
     return found;
 }
@@ -129,7 +146,7 @@ std::vector<int32_t> find_parent_info(IplImage* image, IplImage* labels, int row
     const int H = image->height;
     NodeVector nodes(static_cast<size_t>(W) * H);
     setupNodesParallel(image, labels, nodes.data(), a);
-    return runSearch(nodes, row * W + column).parent;
+    return runSearch(nodes, W, row * W + column).parent;
 }
 
 std::vector<int32_t> find_parent_info(IplImage* image, IplImage* labels, int row, int column,
@@ -141,7 +158,7 @@ std::vector<int32_t> find_parent_info(IplImage* image, IplImage* labels, int row
     const int H = image->height;
     NodeVector nodes(static_cast<size_t>(W) * H);
     setupNodeRows(image, labels, nodes.data(), 0, H, a);
-    SearchResult found = runSearch(nodes, row * W + column);
+    SearchResult found = runSearch(nodes, W, row * W + column);
     writeCosts(found.dist.data(), W, H, costImage);
     return std::move(found.parent);
 }
