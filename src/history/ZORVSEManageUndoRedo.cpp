@@ -52,7 +52,9 @@ void ZORVSEManageUndoRedo::deallocate() {
     m_bottom = m_current = m_top = 0;
 }
 
-void ZORVSEManageUndoRedo::reset() { m_bottom = m_current = m_top = 0; }
+void ZORVSEManageUndoRedo::reset() {
+    m_bottom = m_current = m_top = 0;
+}
 
 bool ZORVSEManageUndoRedo::fitsStore(const IplImage* mask) {
     return m_bitPlane != nullptr && mask != nullptr && mask->width == width &&
@@ -90,8 +92,7 @@ IplImage* ZORVSEManageUndoRedo::getMask(int slot) {
 #pragma omp parallel for schedule(static)
     for (int32_t x = 0; x < w; ++x) {
         const uint32_t* column = m_bitPlane[x];
-        for (int32_t y = 0; y < h; ++y)
-            ZORV_Row(mask, y)[x] = ((column[y] >> slot) & 1u) ? 255 : 0;
+        for (int32_t y = 0; y < h; ++y) ZORV_Row(mask, y)[x] = ((column[y] >> slot) & 1u) ? 255 : 0;
     }
     return mask;
 }
@@ -131,7 +132,9 @@ int ZORVSEManageUndoRedo::canUndo() {
     return (m_current != m_bottom && prev(m_current) != m_bottom) ? 1 : 0;
 }
 
-int ZORVSEManageUndoRedo::canRedo() { return m_current != m_top ? 1 : 0; }
+int ZORVSEManageUndoRedo::canRedo() {
+    return m_current != m_top ? 1 : 0;
+}
 
 bool ZORVSEManageUndoRedo::checkInvariants() {
     if (m_maxSize != kSlots) return false;

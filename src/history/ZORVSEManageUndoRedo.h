@@ -15,15 +15,15 @@
 // images belong to the caller.
 #pragma once
 
-#include <cstdint>
-
 #include <opencv2/core/core_c.h>
 
+#include <cstdint>
+
 class ZORVSEManageUndoRedo {
-public:
+  public:
     // Column-major store: m_bitPlane[x][y] is the word of pixel (x, y).
     static uint32_t** m_bitPlane;
-    static int32_t width;    // geometry the store was allocated with
+    static int32_t width;  // geometry the store was allocated with
     static int32_t height;
     static int32_t m_maxSize;  // number of slots: one per bit of a word (32)
     static int32_t m_bottom;
@@ -55,7 +55,7 @@ public:
     // Index and geometry invariants; for tests and debug builds.
     static bool checkInvariants();
 
-private:
+  private:
     static int prev(int c) { return (c - 1 + m_maxSize) % m_maxSize; }
     static int next(int c) { return (c + 1) % m_maxSize; }
     static bool fitsStore(const IplImage* mask);

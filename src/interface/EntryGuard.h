@@ -5,7 +5,6 @@
 
 #include <exception>
 #include <new>
-
 #include <opencv2/core.hpp>
 
 #include "ZORVSELog.h"

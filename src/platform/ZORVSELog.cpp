@@ -21,13 +21,20 @@ void* g_sinkUser = nullptr;
 #ifndef ZORVSE_ANDROID_LOG
 char priorityLetter(int prio) {
     switch (prio) {
-        case 2: return 'V';
-        case 3: return 'D';
-        case ZORV_LOG_INFO: return 'I';
-        case ZORV_LOG_WARN: return 'W';
-        case ZORV_LOG_ERROR: return 'E';
-        case 7: return 'F';
-        default: return '?';
+        case 2:
+            return 'V';
+        case 3:
+            return 'D';
+        case ZORV_LOG_INFO:
+            return 'I';
+        case ZORV_LOG_WARN:
+            return 'W';
+        case ZORV_LOG_ERROR:
+            return 'E';
+        case 7:
+            return 'F';
+        default:
+            return '?';
     }
 }
 #endif

@@ -3,7 +3,6 @@
 #include <climits>
 #include <cstdint>
 #include <new>
-
 #include <opencv2/core.hpp>
 
 #include "ZORVSELog.h"
@@ -27,8 +26,8 @@ IplImage* ZORV_CreateImage(int width, int height, int depth, int channels, const
     // Depth in bytes per sample for the overflow test (IPL depths carry bits in the low byte).
     const int bytesPerSample = ((depth & 0xff) + 7) / 8;
     if (!ZORV_ImageSizeFits(width, height, channels * bytesPerSample)) {
-        ZORV_LogPrint(ZORV_LOG_ERROR, ZORV_TAG_ERROR, "%s: image of %d x %d is too large",
-                      function, width, height);
+        ZORV_LogPrint(ZORV_LOG_ERROR, ZORV_TAG_ERROR, "%s: image of %d x %d is too large", function,
+                      width, height);
         return nullptr;
     }
     try {

@@ -14,7 +14,9 @@ enum LabelCode : uint8_t {
 };
 
 // Codes 2 and 4 are object; 0, 1 and 3 are background.
-inline bool isObjectLabel(int code) { return code == LABEL_FG || code == LABEL_PR_FG; }
+inline bool isObjectLabel(int code) {
+    return code == LABEL_FG || code == LABEL_PR_FG;
+}
 
 enum StrokeType : int32_t {
     STROKE_LOOP_ADD = 0,     // closed outline or box whose inside is added
@@ -24,4 +26,6 @@ enum StrokeType : int32_t {
 };
 
 // Types 0 and 2 add to the object; every other value removes from it.
-inline bool isAddingStroke(int32_t type) { return (type & ~2) == 0; }
+inline bool isAddingStroke(int32_t type) {
+    return (type & ~2) == 0;
+}

@@ -3,11 +3,11 @@
 // All members are zero or null when the library is loaded.
 #pragma once
 
+#include <opencv2/core/core_c.h>
+
 #include <atomic>
 #include <cstdint>
 #include <vector>
-
-#include <opencv2/core/core_c.h>
 
 #include "ZORVSELabels.h"
 #include "ZORVSETimer.h"
@@ -18,24 +18,24 @@ struct strokeInfo {
 };
 
 class ZORVSEMarker {
-public:
+  public:
     static IplImage* m_originalImage;  // full-size 8-bit BGR copy of the host's picture
     static int32_t m_originalWidth;    // its size; never reset
     static int32_t m_originalHeight;
-    static IplImage* m_srcImage;       // working-size 8-bit BGR picture
-    static int32_t m_width;            // working size
+    static IplImage* m_srcImage;  // working-size 8-bit BGR picture
+    static int32_t m_width;       // working size
     static int32_t m_height;
-    static IplImage* m_labelImage;     // working-size label codes of the current gesture
-    static IplImage* m_prevResult;     // full-size newest history mask (0/255), or null
-    static IplImage* m_texHor;         // texture maps of a grey picture, working size
+    static IplImage* m_labelImage;  // working-size label codes of the current gesture
+    static IplImage* m_prevResult;  // full-size newest history mask (0/255), or null
+    static IplImage* m_texHor;      // texture maps of a grey picture, working size
     static IplImage* m_texVer;
-    static int32_t m_xMinBBox;         // top-left corner of the working region (working pixels)
+    static int32_t m_xMinBBox;  // top-left corner of the working region (working pixels)
     static int32_t m_yMinBBox;
     static strokeInfo currentStroke;
-    static bool m_isGreyScale;         // the working picture was judged grey
-    static bool m_isHomogenous;        // homogeneous-background mode of the engine
+    static bool m_isGreyScale;           // the working picture was judged grey
+    static bool m_isHomogenous;          // homogeneous-background mode of the engine
     static std::atomic<bool> m_exitApp;  // cancellation flag; may be set from another thread
-    static double m_noiseLevel;        // covariance regularisation step; 0.1 between model phases
+    static double m_noiseLevel;          // covariance regularisation step; 0.1 between model phases
 
     // Drops m_labelImage; clears m_exitApp and m_isHomogenous; m_noiseLevel = 0.1.
     static void initializer();

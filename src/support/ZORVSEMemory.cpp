@@ -22,8 +22,7 @@ extern "C" void* ZORV_Malloc_Msg(unsigned size, const char* function, int line) 
 
 extern "C" void* ZORV_Calloc_Msg(unsigned count, unsigned size, const char* function, int line) {
     void* block = std::calloc(count, size);
-    if (block == nullptr)
-        logFailure(static_cast<unsigned long long>(count) * size, function, line);
+    if (block == nullptr) logFailure(static_cast<unsigned long long>(count) * size, function, line);
     return block;
 }
 

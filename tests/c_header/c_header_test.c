@@ -1,7 +1,7 @@
 /* Compiled as C: the public header is valid C and the library links from C. */
-#include "ZORVSE_Lib.h"
-
 #include <stdio.h>
+
+#include "ZORVSE_Lib.h"
 
 int main(void) {
     uint32_t pixels[6] = {0x11223344u, 0x00ABCDEFu, 0x80000000u, 0xFFFFFFFFu, 0x01020304u, 0};

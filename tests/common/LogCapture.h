@@ -9,7 +9,7 @@
 #include "ZORVSELog.h"
 
 class LogCapture {
-public:
+  public:
     LogCapture() { ZORV_SetLogSink(&LogCapture::sink, this); }
     ~LogCapture() { ZORV_SetLogSink(nullptr, nullptr); }
     LogCapture(const LogCapture&) = delete;
@@ -35,7 +35,7 @@ public:
         lines_.clear();
     }
 
-private:
+  private:
     static void sink(int prio, const char* tag, const char* message, void* user) {
         auto* self = static_cast<LogCapture*>(user);
         const char letter = prio == ZORV_LOG_ERROR ? 'E' : prio == ZORV_LOG_WARN ? 'W' : 'I';
