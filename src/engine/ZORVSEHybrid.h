@@ -2,16 +2,27 @@
 // initSegmentationEngine and destroyed by deinitSegmentation. It owns the
 // n-link weights of the working picture for the picture's lifetime, and the
 // crops, label snapshots and flow graphs of one segmentation while it runs.
+//
+// One segmentation, on the request thread:
+//   setLabelImage(marker)  gesture -> working-size labels (m_labelImage)
+//   segment()              working region, five graph cuts, result mask
+// The cuts run at working size (about 76800 pixels) inside the working region
+// (m_xMinBBox, m_yMinBBox, m_boundWidth x m_boundHeight of the working
+// picture); stroke points and masks at the boundary are in original pixels.
 #pragma once
 
 #include <opencv2/core/core_c.h>
 
 #include <cstdint>
+#include <vector>
+
+#include "ZORVSEColorModel.h"
 
 class ZORVSEGraph;
 
 // N-link weights of one working pixel, in the graph's slot order: the arcs to
 // the left, upper-left, up and upper-right neighbours (0 where absent).
+// Straight weights lie in [0, 1], diagonal ones in [0, kDiagonalFactor].
 struct ZORVSENlinkWeights {
     float w[4];
 };
@@ -22,6 +33,102 @@ class ZORVSEHybrid {
     ~ZORVSEHybrid();
     ZORVSEHybrid(const ZORVSEHybrid&) = delete;
     ZORVSEHybrid& operator=(const ZORVSEHybrid&) = delete;
+
+    // ---- Driver -----------------------------------------------------------
+
+    // Chooses the working size (factor f = sqrt(W*H / 76800) when above 1),
+    // builds m_srcImage by bilinear resizing, runs the grey test (texture
+    // maps for a grey picture) and computes the n-links once. Returns 0.
+    int intializer();
+    // One segmentation of the labels setLabelImage left in m_labelImage: five
+    // cuts, then the full-size 0/255 result mask, which is also pushed into
+    // the history. The caller owns the result. Null when cancelled or timed
+    // out (the history is then unchanged) or when there is nothing to segment.
+    IplImage* segment();
+    // The final labels as a full-size 0/255 mask, written back into
+    // m_labelImage and recorded in the history. The caller owns the result.
+    IplImage* getObjMask();
+    ZORVSEGraph* graphSpaceAllocator();  // m_graph for the current working region
+    void graphSpaceDellocator();         // destroys m_graph if set and nulls it
+    void clearMemory();                  // releases the working data of a segmentation
+    // Between-cuts check: 1 when the host cancelled or the request's timer
+    // (which this stops) is past the time limit, else 0.
+    static int cancelSegmentation();
+
+    // The steps of segment(), for step-by-step runs (tests, benchmarks).
+    //
+    // What the driver does with the colour models before a cut.
+    enum ModelCode { kTrainModels = 0, kUpdateModels = 1, kKeepModels = 2 };
+    struct CutSchedule {
+        int switchFlag = 1;  // nonzero while parallelLamdaSwtich chooses the step
+        int modelCode = -1;  // a ModelCode once the first cut has set it
+    };
+    // The picture, n-links and label image are there and agree (logs otherwise).
+    bool readyToSegment() const;
+    // Timer, working region, graph, crops, start weight. False when the graph
+    // or a crop cannot be had.
+    bool beginSegmentation();
+    // Weight and models for cut iteration+1.
+    void prepareModels(int iteration, CutSchedule& schedule, std::vector<pixelVal>& fgSamples,
+                       std::vector<pixelVal>& bgSamples);
+    void cutOnce();                       // graph build, max-flow, labels
+    void keepTrialLabels(int iteration);  // snapshot of the labels after cuts 1 to 3
+
+    // ---- Label image and working region ------------------------------------
+
+    // Full-size marker (label codes) -> working-size m_labelImage: brush bands,
+    // previous result as hard labels, the stroke path as unknown. A brush
+    // stroke's marker is changed in place.
+    void setLabelImage(IplImage* marker);
+    void addUnknownRegion();   // the stroke path, closed, as a 3-pixel ribbon of 0
+    int computeBoundingBox();  // sets the working region; result unused
+    // The working region of a working-size image, as a new image with the
+    // same channels (null when the region is empty).
+    IplImage* cropImage(IplImage* image);
+    // Writes the cut of m_graph into m_cropLabelImage (3 / 4; hard labels
+    // stay) and returns the number of pixels not on the background side.
+    int updateLabelImage();
+
+    // ---- Pre-processing and post-processing --------------------------------
+
+    void preProcess();                   // may shrink the working region; labels margins background
+    void chooseIter();                   // homogeneous case: may restore the first cut's labels
+    void postProcess(IplImage* result);  // cleans the result and merges it with m_prevResult
+    // Working-size mask holding 1 for object -> new full-size 0/255 mask
+    // (nearest neighbour); the input's 1s become 255 in place.
+    IplImage* nearestUpscale(IplImage* mask);
+
+    // ---- Image tests and smoothness weight ---------------------------------
+
+    int greyScaleTest(IplImage* image);  // 1 when the mean channel difference is < 1
+    void computeTexture();               // m_texHor / m_texVer of m_srcImage
+    // 1 when the bounding box of the mask's 255-pixels comes within
+    // `fraction` of all four borders, else 0 (an empty mask gives 0).
+    int boundaryTest(IplImage* mask, float fraction);
+    // 1 (accept) unless colours change less across the outline of the mask's
+    // 255-region than inside it, then 2 (reject). Reads m_cropSrcImage.
+    int intensityTest(IplImage* mask);
+    // Index 0..2 of the trial result to keep, or -1 for none. `weights` is not read.
+    int optimalLamda(IplImage** results, float* weights);
+    // Sets m_lambda (and maybe m_cropLabelImage) before cut iteration+1 and
+    // tells the driver what to do with the models: 0 train, 1 update, 2 keep.
+    int parallelLamdaSwtich(int iteration);
+    // 0 when the background is judged homogeneous (weight 50, broad
+    // background model), else 1. Refreshes both models' inverse covariances.
+    int homogenousLamda(int iteration);
+
+    // In place on an 8-bit mask of 0 and 1: numbers the 4-connected
+    // components of 1s, keeps (as 255) every component larger than 0.7 times
+    // the largest and clears the rest. Returns the kept area in pixels.
+    static int keepLargeComponents(IplImage* mask);
+
+    // ---- Graph construction -----------------------------------------------
+
+    void computeNlinks();      // m_beta and m_nlinkWeights of the whole working picture
+    int constructGraphZORV();  // m_graph for the next cut
+    int constructGraphZORV_Whole_Image();
+
+    // ---- The record ---------------------------------------------------------
 
     int32_t m_imageWidth;  // working picture size (= m_srcImage)
     int32_t m_imageHeight;
@@ -38,4 +145,6 @@ class ZORVSEHybrid {
     ZORVSEGraph* m_graph;                // flow graph of the working region
     ZORVSEGraph* m_trimapGraph;          // flow graph of the boundary band
     ZORVSENlinkWeights* m_nlinkWeights;  // one record per working pixel, index x + y * m_imageWidth
+    ZORVSEColorModel m_fgModel;          // object colours, trained on labels 2 and 4
+    ZORVSEColorModel m_bgModel;          // background colours, trained on labels 1 and 3
 };

@@ -82,6 +82,7 @@ extern "C" int initSegmentationEngine(int /*unused*/) {
         g_imageResizeFactor = 1.0f;
         pHybrid = new ZORVSEHybrid();
         ZORVSEMarker::initializer();
+        pHybrid->intializer();
         return 0;
     });
 }

@@ -1,0 +1,245 @@
+// The segmentation driver: working picture, the five-cut schedule, the
+// result mask and the per-segmentation buffers.
+#include <opencv2/imgproc/imgproc_c.h>
+
+#include <cassert>
+#include <cmath>
+
+#include "ZORVSEColorTraining.h"
+#include "ZORVSEGraph.h"
+#include "ZORVSEHybrid.h"
+#include "ZORVSEImage.h"
+#include "ZORVSELabels.h"
+#include "ZORVSELog.h"
+#include "ZORVSEManageUndoRedo.h"
+#include "ZORVSEMarker.h"
+#include "ZORVSETimer.h"
+
+namespace {
+
+// The cuts run on about this many pixels (320 x 240), whatever the picture.
+constexpr float kWorkingPixels = 76800.0f;
+// Five cuts per gesture: three trial weights, then two refinements.
+constexpr int kCuts = 5;
+// Cuts whose labels are kept for the choice among the trial weights.
+constexpr int kTrialCuts = 3;
+// A segmentation may take this long (wall clock, from its start).
+constexpr double kTimeLimitMs = 10000.0;
+// Smoothness weight and model regularisation at the start of a segmentation.
+constexpr double kStartLambda = 50.0;
+constexpr double kStartNoiseLevel = 0.1;
+// Passed to the model training, which does not use it.
+constexpr int kTrainingIterations = 10;
+// Each node of the working graph stores four arc pairs; room is made for twice that.
+constexpr int kArcPairsPerNode = 8;
+
+void releaseSamples(std::vector<pixelVal>& fg, std::vector<pixelVal>& bg) {
+    std::vector<pixelVal>().swap(fg);
+    std::vector<pixelVal>().swap(bg);
+}
+
+}  // namespace
+
+int ZORVSEHybrid::intializer() {
+    const IplImage* original = ZORVSEMarker::m_originalImage;
+    if (original == nullptr) {
+        ZORV_LogPrint(ZORV_LOG_ERROR, ZORV_TAG_ERROR, "intializer: no source picture loaded");
+        return 0;
+    }
+    ZORV_ReleaseImage(&ZORVSEMarker::m_srcImage);
+    ZORV_ReleaseImage(&ZORVSEMarker::m_texHor);
+    ZORV_ReleaseImage(&ZORVSEMarker::m_texVer);
+
+    // 1-2. Working scale, all in single precision.
+    const int ow = ZORVSEMarker::m_originalWidth, oh = ZORVSEMarker::m_originalHeight;
+    float f = std::sqrt(static_cast<float>(ow * oh) * (1.0f / kWorkingPixels));
+    if (f > 1.0f)
+        g_imageResizeFactor = f;
+    else
+        f = g_imageResizeFactor;
+
+    // 3-4. The working picture.
+    if (f == 1.0f) {
+        ZORVSEMarker::m_width = ow;
+        ZORVSEMarker::m_height = oh;
+        if (ZORV_CheckImageSize(ow, oh, "intializer", 92))
+            ZORVSEMarker::m_srcImage = cvCloneImage(original);
+    } else {
+        ZORVSEMarker::m_width = static_cast<int>(static_cast<float>(ow) / f);
+        ZORVSEMarker::m_height = static_cast<int>(static_cast<float>(oh) / f);
+        ZORVSEMarker::m_srcImage =
+            ZORV_CreateColour(ZORVSEMarker::m_width, ZORVSEMarker::m_height, "intializer", 103);
+        if (ZORVSEMarker::m_srcImage != nullptr)
+            cvResize(original, ZORVSEMarker::m_srcImage, CV_INTER_LINEAR);
+    }
+    IplImage* src = ZORVSEMarker::m_srcImage;
+    if (src == nullptr) return 0;
+
+    // 5-7. Per-picture data.
+    ZORVSEMarker::m_isGreyScale = greyScaleTest(src) == 1;
+    if (ZORVSEMarker::m_isGreyScale) computeTexture();
+    m_imageWidth = src->width;
+    m_imageHeight = src->height;
+    computeNlinks();
+    for (IplImage*& snapshot : m_iterLabels) snapshot = nullptr;
+    return 0;
+}
+
+bool ZORVSEHybrid::readyToSegment() const {
+    const IplImage* src = ZORVSEMarker::m_srcImage;
+    const IplImage* labels = ZORVSEMarker::m_labelImage;
+    const char* problem = nullptr;
+    if (src == nullptr || m_nlinkWeights == nullptr || src->width != m_imageWidth ||
+        src->height != m_imageHeight)
+        problem = "the engine is not initialised for this picture";
+    else if (labels == nullptr)
+        problem = "no label image";
+    else if (labels->width != src->width || labels->height != src->height)
+        problem = "the label image does not match the working picture";
+    if (problem == nullptr) return true;
+    ZORV_LogPrint(ZORV_LOG_ERROR, ZORV_TAG_ERROR, "segment: %s", problem);
+    return false;
+}
+
+bool ZORVSEHybrid::beginSegmentation() {
+    // 1. The request's timer.
+    if (g_cancelTimer != nullptr) destroy_timer(g_cancelTimer);
+    g_cancelTimer = create_timer();
+    start_cpu_timer(g_cancelTimer);
+    // 2-3. The working region.
+    computeBoundingBox();
+    preProcess();
+    // 4-5. The graph and the crops.
+    if (graphSpaceAllocator() == nullptr) return false;
+    m_cropSrcImage = cropImage(ZORVSEMarker::m_srcImage);
+    m_cropLabelImage = cropImage(ZORVSEMarker::m_labelImage);
+    if (m_cropSrcImage == nullptr || m_cropLabelImage == nullptr) return false;
+    m_cropInitLabel = cvCloneImage(m_cropLabelImage);
+    // 6.
+    m_lambda = kStartLambda;
+    ZORVSEMarker::m_noiseLevel = kStartNoiseLevel;
+    return true;
+}
+
+void ZORVSEHybrid::prepareModels(int iteration, CutSchedule& schedule,
+                                 std::vector<pixelVal>& fgSamples,
+                                 std::vector<pixelVal>& bgSamples) {
+    if (schedule.switchFlag != 0) schedule.modelCode = parallelLamdaSwtich(iteration);
+    switch (schedule.modelCode) {
+        case kTrainModels:
+            extractTrainingData(m_cropSrcImage, m_cropLabelImage, fgSamples, bgSamples);
+            initModel(bgSamples, m_bgModel, kTrainingIterations);
+            initModel(fgSamples, m_fgModel, kTrainingIterations);
+            schedule.switchFlag = homogenousLamda(iteration);
+            schedule.modelCode = kUpdateModels;
+            break;
+        case kUpdateModels:
+            extractTrainingData(m_cropSrcImage, m_cropLabelImage, fgSamples, bgSamples);
+            updateModel(fgSamples, bgSamples, m_fgModel, m_bgModel);
+            homogenousLamda(iteration);
+            break;
+        default:  // kKeepModels
+            break;
+    }
+}
+
+void ZORVSEHybrid::cutOnce() {
+    constructGraphZORV();
+    m_graph->maxFlow();
+    updateLabelImage();
+}
+
+void ZORVSEHybrid::keepTrialLabels(int iteration) {
+    if (iteration >= kTrialCuts) return;
+    ZORV_ReleaseImage(&m_iterLabels[iteration]);
+    m_iterLabels[iteration] = cvCloneImage(m_cropLabelImage);
+}
+
+IplImage* ZORVSEHybrid::segment() {
+    if (!readyToSegment()) return nullptr;
+    std::vector<pixelVal> fgSamples, bgSamples;
+    if (!beginSegmentation()) {
+        ZORV_LogPrint(ZORV_LOG_ERROR, ZORV_TAG_ERROR,
+                      "segment: no memory for the working region of %d x %d", m_boundWidth,
+                      m_boundHeight);
+        clearMemory();
+        return nullptr;
+    }
+    CutSchedule schedule;
+    for (int i = 0; i < kCuts; ++i) {
+        prepareModels(i, schedule, fgSamples, bgSamples);
+        cutOnce();
+        keepTrialLabels(i);
+        if (cancelSegmentation() == 1) {
+            ZORV_LogPrint(ZORV_LOG_ERROR, ZORV_TAG_ERROR, "Segmentation canceled due to timeout");
+            clearMemory();
+            releaseSamples(fgSamples, bgSamples);
+            return nullptr;
+        }
+    }
+    if (ZORVSEMarker::m_isHomogenous) chooseIter();
+    graphSpaceDellocator();
+    IplImage* result = getObjMask();
+    clearMemory();
+    releaseSamples(fgSamples, bgSamples);
+    return result;
+}
+
+int ZORVSEHybrid::cancelSegmentation() {
+    stop_cpu_timer(g_cancelTimer);
+    const double elapsed = get_elapsed_time_in_millisec(g_cancelTimer);
+    return (ZORVSEMarker::m_exitApp || elapsed > kTimeLimitMs) ? 1 : 0;
+}
+
+IplImage* ZORVSEHybrid::getObjMask() {
+    assert(m_cropLabelImage != nullptr && ZORVSEMarker::m_labelImage != nullptr);
+    IplImage* mask = ZORV_CreateMask(m_imageWidth, m_imageHeight, "getObjMask", 1410);
+    if (mask == nullptr) return nullptr;
+    cvZero(mask);
+    // Scaled pictures mark the object 1 for the upscaling, which makes it 255.
+    const bool scaled = g_imageResizeFactor > 1.0f;
+    const unsigned char object = scaled ? 1 : 255;
+    const int x0 = ZORVSEMarker::m_xMinBBox, y0 = ZORVSEMarker::m_yMinBBox;
+    for (int i = 0; i < m_boundHeight; ++i) {
+        const unsigned char* in = ZORV_Row(m_cropLabelImage, i);
+        unsigned char* labels = ZORV_Row(ZORVSEMarker::m_labelImage, y0 + i) + x0;
+        unsigned char* out = ZORV_Row(mask, y0 + i) + x0;
+        for (int j = 0; j < m_boundWidth; ++j) {
+            labels[j] = in[j];
+            if (isObjectLabel(in[j])) out[j] = object;
+        }
+    }
+    IplImage* result = mask;
+    if (scaled) {
+        result = nearestUpscale(mask);
+        cvReleaseImage(&mask);
+        if (result == nullptr) return nullptr;
+    }
+    postProcess(result);
+    ZORVSEManageUndoRedo::updateBitPlane(result);
+    return result;
+}
+
+ZORVSEGraph* ZORVSEHybrid::graphSpaceAllocator() {
+    graphSpaceDellocator();
+    const int nodes = m_boundHeight * m_boundWidth;
+    m_graph = new ZORVSEGraph(nodes, kArcPairsPerNode * nodes, m_boundWidth, m_boundHeight, 0);
+    // The arrays come from the allocation layer, which logs a failure itself.
+    if (m_graph->m_nodes == nullptr || m_graph->m_caps == nullptr) graphSpaceDellocator();
+    return m_graph;
+}
+
+void ZORVSEHybrid::graphSpaceDellocator() {
+    delete m_graph;
+    m_graph = nullptr;
+}
+
+void ZORVSEHybrid::clearMemory() {
+    for (IplImage*& snapshot : m_iterLabels) ZORV_ReleaseImage(&snapshot);
+    ZORV_ReleaseImage(&m_cropSrcImage);
+    ZORV_ReleaseImage(&m_cropLabelImage);
+    ZORV_ReleaseImage(&m_cropInitLabel);
+    graphSpaceDellocator();
+    destroy_timer(g_cancelTimer);
+    g_cancelTimer = nullptr;
+}

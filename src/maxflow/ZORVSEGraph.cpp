@@ -1,0 +1,293 @@
+#include "ZORVSEGraph.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+#include "ZORVSELog.h"
+#include "ZORVSEMemory.h"
+
+namespace {
+
+// Smallest allocation of either array, so that tiny grids need no special case.
+constexpr int kMinRecords = 16;
+constexpr int kCapsPerNode = 8;
+
+// Byte size of count elements of size bytes, or 0 when it does not fit the
+// allocator's unsigned size.
+unsigned allocationBytes(int64_t count, size_t size) {
+    const uint64_t bytes = static_cast<uint64_t>(count) * size;
+    if (bytes > std::numeric_limits<unsigned>::max()) return 0;
+    return static_cast<unsigned>(bytes);
+}
+
+void* allocateOrNull(int64_t count, size_t size, const char* function, int line) {
+    const unsigned bytes = allocationBytes(count, size);
+    if (bytes == 0) {
+        ZORV_LogPrint(ZORV_LOG_ERROR, ZORV_TAG_ERROR, "%s: %lld records of %u bytes are too many",
+                      function, static_cast<long long>(count), static_cast<unsigned>(size));
+        return nullptr;
+    }
+    return ZORV_Malloc_Msg(bytes, function, line);
+}
+
+}  // namespace
+
+ZORVSEGraph::ZORVSEGraph(int nodeMax, int edgeMax, int width, int height, int numBlocks) {
+    if (width < 1 || height < 1) {
+        ZORV_LogPrint(ZORV_LOG_ERROR, ZORV_TAG_ERROR, "ZORVSEGraph: invalid grid size %d x %d",
+                      width, height);
+        width = std::max(width, 1);
+        height = std::max(height, 1);
+    }
+    nodeMax = std::max(nodeMax, kMinRecords);
+    edgeMax = std::max(edgeMax, kMinRecords);
+    m_gridWidth = width;
+    m_gridHeight = height;
+    m_numBlocks = numBlocks;
+    m_blockWidth = m_blockHeight = m_blockRow = m_blockCol = 0;
+    m_ownsArrays = true;
+
+    // The capacity array gets room for eight values per node whatever edgeMax
+    // says, plus W+2 nodes' worth of padding that sealBorders keeps absent:
+    // the forward arcs of the last rows then read kAbsentCap instead of
+    // running off the end.
+    const int64_t pairValues = static_cast<int64_t>(edgeMax) * 2;
+    const int64_t capValues =
+        std::max<int64_t>(pairValues, static_cast<int64_t>(nodeMax) * kCapsPerNode) +
+        static_cast<int64_t>(width + 2) * kCapsPerNode;
+    m_nodes = static_cast<nodes*>(allocateOrNull(nodeMax, sizeof(nodes), "ZORVSEGraph", 53));
+    m_caps = static_cast<float*>(allocateOrNull(capValues, sizeof(float), "ZORVSEGraph", 54));
+    if (m_nodes == nullptr || m_caps == nullptr) {
+        // Without both arrays the graph holds nothing: addNode and addEdge see
+        // no room, and the solver only returns the folded flow.
+        m_allocNodes = 0;
+        m_allocCaps = 0;
+    } else {
+        m_allocNodes = nodeMax;
+        m_allocCaps = static_cast<int32_t>(capValues);
+    }
+    m_nodeMax = m_nodes == nullptr ? nullptr : m_nodes + m_allocNodes;
+    m_capMax = m_caps == nullptr ? nullptr : m_caps + (m_allocCaps == 0 ? 0 : pairValues);
+    m_nodeCount = 0;
+    m_capCount = 0;
+    m_nodeLast = m_nodes;
+    m_capLast = m_caps;
+    m_flow = 0.0f;
+    m_activeFirst = m_activeLast = kNoLink;
+    m_orphanFirst = m_orphanLast = kNoLink;
+    initGridTables(width);
+    clearFolding();
+}
+
+ZORVSEGraph::ZORVSEGraph(ZORVSEGraph* whole, int blockRow, int blockCol, int blockWidth,
+                         int blockHeight) {
+    m_nodeCount = whole->m_nodeCount;
+    m_capCount = whole->m_capCount;
+    m_nodes = whole->m_nodes;
+    m_nodeLast = whole->m_nodeLast;
+    m_nodeMax = whole->m_nodeMax;
+    m_caps = whole->m_caps;
+    m_capLast = whole->m_capLast;
+    m_capMax = whole->m_capMax;
+    m_flow = whole->m_flow;
+    m_gridWidth = whole->m_gridWidth;
+    m_gridHeight = whole->m_gridHeight;
+    m_numBlocks = 0;
+    m_blockRow = blockRow;
+    m_blockCol = blockCol;
+    m_blockWidth = blockWidth;
+    m_blockHeight = blockHeight;
+    m_activeFirst = m_activeLast = kNoLink;
+    m_orphanFirst = m_orphanLast = kNoLink;
+    m_ownsArrays = false;
+    m_allocNodes = whole->m_allocNodes;
+    m_allocCaps = whole->m_allocCaps;
+    initGridTables(m_gridWidth);
+    clearFolding();
+}
+
+ZORVSEGraph::~ZORVSEGraph() {
+    if (!m_ownsArrays) return;  // a block view must not clear the whole graph
+    reset();
+    if (m_nodes != nullptr) ZORV_Free_Msg(m_nodes, "~ZORVSEGraph", 128);
+    if (m_caps != nullptr) ZORV_Free_Msg(m_caps, "~ZORVSEGraph", 129);
+    m_nodes = m_nodeLast = m_nodeMax = nullptr;
+    m_caps = m_capLast = m_capMax = nullptr;
+}
+
+void ZORVSEGraph::initGridTables(int width) {
+    const int32_t w = width;
+    const int32_t headOffset[8] = {-1, -1, 0, -w - 1, 0, -w, 0, -w + 1};
+    // Scan order: left, upper-left, up, upper-right (own slots), then right,
+    // lower-right, down, lower-left (the reverse values of the neighbours' slots).
+    const int32_t scanArc[8] = {0, 2, 4, 6, 8 + 1, 8 * (w + 1) + 3, 8 * w + 5, 8 * (w - 1) + 7};
+    const int32_t scanNode[8] = {-1, -w - 1, -w, -w + 1, 1, w + 1, w, w - 1};
+    for (int k = 0; k < 8; ++k) {
+        m_headOffset[k] = headOffset[k];
+        m_scanArc[k] = scanArc[k];
+        m_scanNode[k] = scanNode[k];
+    }
+}
+
+void ZORVSEGraph::clearRecords(int32_t count) {
+    for (int32_t i = 0; i < count; ++i) {
+        nodes& n = m_nodes[i];
+        n.parent = kNoParent;
+        n.tree = kFreeTree;
+        n.trCap = 0.0f;
+        n.nextActive = kNoLink;
+        n.nextOrphan = kNoLink;
+    }
+}
+
+void ZORVSEGraph::clearFolding() {
+    for (auto& stripe : m_folded) stripe.store(0.0f, std::memory_order_relaxed);
+}
+
+float ZORVSEGraph::takeFolding() {
+    float sum = 0.0f;
+    for (int s = 0; s < kFoldStripes; ++s)
+        sum += m_folded[s * kFoldStride].exchange(0.0f, std::memory_order_relaxed);
+    return sum;
+}
+
+float ZORVSEGraph::getFlow() const {
+    float sum = m_flow;
+    for (int s = 0; s < kFoldStripes; ++s)
+        sum += m_folded[s * kFoldStride].load(std::memory_order_relaxed);
+    return sum;
+}
+
+void ZORVSEGraph::addNode(int count) {
+    if (count <= 0 || m_nodes == nullptr) return;
+    const int32_t room = m_allocNodes - m_nodeCount;
+    if (count > room) {
+        ZORV_LogPrint(ZORV_LOG_ERROR, ZORV_TAG_ERROR,
+                      "ZORVSEGraph::addNode: %d nodes requested, room for %d", count, room);
+        count = room;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        nodes& n = m_nodeLast[i];
+        n.parent = kNoParent;
+        n.tree = kFreeTree;
+        n.trCap = 0.0f;
+        n.nextActive = kNoLink;
+        n.nextOrphan = kNoLink;
+    }
+    m_nodeLast += count;
+    m_nodeCount += count;
+}
+
+void ZORVSEGraph::addEdge(int /*i*/, int /*j*/, float cap, float revCap, bool absent) {
+    if (m_capLast == m_capMax) return;
+    m_capLast[0] = absent ? kAbsentCap : cap;
+    m_capLast[1] = absent ? kAbsentCap : revCap;
+    m_capLast += 2;
+    m_capCount += 2;
+}
+
+void ZORVSEGraph::addToEdge(int i, int j, float cap, float revCap) {
+    if (i < 0 || i >= m_nodeCount) return;
+    const int32_t w = m_gridWidth;
+    const int32_t r = i / w;
+    const int32_t c = i % w;
+    const bool firstCol = c == 0, lastCol = c == w - 1;
+    const bool firstRow = r == 0, lastRow = r == m_gridHeight - 1;
+    const bool absentAt[8] = {firstCol, firstCol || firstRow, firstRow, firstRow || lastCol,
+                              lastCol,  lastCol || lastRow,   lastRow,  firstCol || lastRow};
+    for (int k = 0; k < 8; ++k) {
+        if (absentAt[k]) continue;
+        const int64_t e = static_cast<int64_t>(i) * 8 + m_scanArc[k];
+        if (e + 1 >= m_capCount) continue;  // a pair that was never stored
+        if (m_caps[e] == kAbsentCap) continue;
+        if (arcHead(static_cast<int32_t>(e)) != j) continue;
+        m_caps[e] += cap;
+        m_caps[e ^ 1] += revCap;
+        return;
+    }
+}
+
+void ZORVSEGraph::addtWeights(int i, float capSource, float capSink) {
+    if (i < 0 || i >= m_nodeCount) return;
+    nodes& n = m_nodes[i];
+    const float d = n.trCap;
+    if (d > 0)
+        capSource += d;
+    else
+        capSink -= d;
+    const float through = std::min(capSource, capSink);
+    n.trCap = capSource - capSink;
+    if (through != 0.0f) {
+        std::atomic<float>& stripe =
+            m_folded[((i >> kFoldStripeShift) % kFoldStripes) * kFoldStride];
+        float old = stripe.load(std::memory_order_relaxed);
+        while (!stripe.compare_exchange_weak(old, old + through, std::memory_order_relaxed)) {
+        }
+    }
+}
+
+int ZORVSEGraph::getTreeofNode(int i) const {
+    if (i < 0 || i >= m_nodeCount) return 0;
+    return m_nodes[i].tree == kSinkTree ? 1 : 0;
+}
+
+void ZORVSEGraph::reset() {
+    resetNew();
+    m_nodeLast = m_nodes;
+    m_capLast = m_caps;
+    m_nodeCount = 0;
+    m_capCount = 0;
+}
+
+void ZORVSEGraph::resetNew() {
+    if (m_nodes != nullptr) clearRecords(m_nodeCount);
+    if (m_caps != nullptr) std::fill(m_caps, m_caps + m_capCount, 0.0f);
+    m_flow = 0.0f;
+    clearFolding();
+    m_activeFirst = m_activeLast = kNoLink;
+    m_orphanFirst = m_orphanLast = kNoLink;
+}
+
+void ZORVSEGraph::sealBorders() {
+    if (m_caps == nullptr) return;
+    const int32_t w = m_gridWidth;
+    const int32_t n = m_nodeCount;
+    // Values never filled by addEdge, and the padding read by the forward arcs
+    // of the last W+1 nodes.
+    const int64_t filled = std::min<int64_t>(m_capCount, static_cast<int64_t>(n) * kCapsPerNode);
+    const int64_t padEnd = static_cast<int64_t>(n + w + 1) * kCapsPerNode;
+    std::fill(m_caps + filled, m_caps + padEnd, kAbsentCap);
+    // Top row: upper-left, up, upper-right.
+    for (int32_t i = 0; i < std::min(w, n); ++i)
+        std::fill(m_caps + 8 * i + 2, m_caps + 8 * i + 8, kAbsentCap);
+    // First column: left, upper-left. Last column: upper-right. These also
+    // stand for the right/lower-right arcs of the last column and the
+    // lower-left arcs of the first column, which read them from the other end.
+    for (int32_t rowStart = 0; rowStart < n; rowStart += w) {
+        std::fill(m_caps + 8 * rowStart, m_caps + 8 * rowStart + 4, kAbsentCap);
+        const int32_t last = rowStart + w - 1;
+        if (last < n) {
+            m_caps[8 * last + 6] = kAbsentCap;
+            m_caps[8 * last + 7] = kAbsentCap;
+        }
+    }
+}
+
+void ZORVSEGraph::AddToActiveQueue(nodes* n) {
+    pushActive(static_cast<int32_t>(n - m_nodes));
+}
+
+nodes* ZORVSEGraph::GetTopActiveQueueNode() {
+    const int32_t id = popActive();
+    return id == kNoLink ? nullptr : m_nodes + id;
+}
+
+void ZORVSEGraph::AddToOrphanQueue(nodes* n) {
+    pushOrphan(static_cast<int32_t>(n - m_nodes));
+}
+
+nodes* ZORVSEGraph::GetTopOrphanQueueNode() {
+    const int32_t id = popOrphan();
+    return id == kNoLink ? nullptr : m_nodes + id;
+}

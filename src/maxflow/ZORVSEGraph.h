@@ -1,0 +1,263 @@
+// The s-t flow network of a segmentation cut and its minimum-cut solver.
+//
+// The network is a fixed 8-connected grid of W columns by H rows: one node per
+// pixel, node id = y*W + x, plus the two terminals, which are not stored. The
+// source stands for the object, the sink for the background.
+//
+// Capacities live in one flat float array with eight values per node. Node i
+// owns 8i..8i+7, two values for each of its four backward neighbours:
+//   slot 0 left (i-1), slot 1 upper-left (i-W-1), slot 2 up (i-W),
+//   slot 3 upper-right (i-W+1);
+//   value 8i+2k   = residual capacity i -> slot-k neighbour,
+//   value 8i+2k+1 = residual capacity slot-k neighbour -> i.
+// An arc is named by the index e of its value. Its sister (the reverse arc) is
+// e ^ 1; its head is ((e+1) >> 3) + m_headOffset[(e+1) & 7]; its tail is the
+// head of e ^ 1. No arc records or adjacency lists exist.
+//
+// The eight arcs leaving node i are always scanned in this order:
+//   left 8i, upper-left 8i+2, up 8i+4, upper-right 8i+6,
+//   right 8(i+1)+1, lower-right 8(i+W+1)+3, down 8(i+W)+5, lower-left 8(i+W-1)+7.
+// A slot whose neighbour lies outside the grid, or that the builder excludes,
+// holds kAbsentCap in both values. Capacities are >= 0 otherwise.
+//
+// Building (once per solve, no allocation):
+//   reset(); addNode(W*H); addtWeights(i, ...) for every node, in any order
+//   and possibly from several threads; four addEdge calls per node in node
+//   order (slots 0..3); maxFlow(); getTreeofNode(i) per pixel.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+// Residual capacity value of an arc that does not exist. Never a capacity.
+constexpr float kAbsentCap = -2.0f;
+
+// Values of nodes::parent other than an arc index.
+constexpr int32_t kParentTerminal = -1;  // attached directly to its own terminal
+constexpr int32_t kNoParent = -3;        // free node or orphan
+
+// Values of nodes::tree. While the block-parallel solver partitions a graph
+// the field briefly holds block ids instead.
+constexpr int32_t kSourceTree = 0;
+constexpr int32_t kSinkTree = 1;
+constexpr int32_t kFreeTree = 2;
+
+// Value of a queue link of a node that is in no queue. The last node of a
+// queue links to itself.
+constexpr int32_t kNoLink = -1;
+
+// Per-node state of the network and of the solver's two search trees.
+struct nodes {
+    // Arc (index into the capacity array) from this node to its parent in its
+    // search tree, or kParentTerminal / kNoParent. A source-tree node's parent
+    // arc has residual capacity in the direction parent -> node (cap[parent ^ 1]
+    // > 0); a sink-tree node's in the direction node -> parent (cap[parent] > 0).
+    int32_t parent;
+    int32_t tree;  // kSourceTree, kSinkTree or kFreeTree
+    // Net residual terminal capacity: > 0 is source -> node, < 0 has the
+    // magnitude of node -> sink, 0 means no terminal arc is left. A node has at
+    // most one terminal arc with residual capacity.
+    float trCap;
+    // Active-queue link (node id): kNoLink when not queued, own id at the tail.
+    // A node popped from the queue keeps a non-null link until the solver starts
+    // scanning it, and the node being augmented from links to itself, so
+    // neither can be queued twice.
+    int32_t nextActive;
+    // Orphan-queue link (node id), same convention; cleared when popped.
+    int32_t nextOrphan;
+};
+
+class ZORVSEGraph {
+  public:
+    // Room for nodeMax nodes and edgeMax arc pairs; fewer than 16 of either is
+    // raised to 16. The arrays are not cleared. numBlocks >= 2 selects the
+    // block-parallel solver; the serial solver runs otherwise. A width or height
+    // below 1 is logged and taken as 1. On allocation failure the allocator
+    // logs and the array pointer is null; such a graph accepts no nodes or arcs.
+    ZORVSEGraph(int nodeMax, int edgeMax, int width, int height, int numBlocks);
+    // Block view for the block-parallel solver: shares the arrays, counts and
+    // grid size of `whole`, has its own flow and queues, and owns nothing.
+    ZORVSEGraph(ZORVSEGraph* whole, int blockRow, int blockCol, int blockWidth, int blockHeight);
+    ~ZORVSEGraph();
+    ZORVSEGraph(const ZORVSEGraph&) = delete;
+    ZORVSEGraph& operator=(const ZORVSEGraph&) = delete;
+
+    // Appends count free nodes (ids consecutive from 0 in order of addition).
+    // Records beyond the allocation are not added.
+    void addNode(int count);
+    // Appends the next arc pair: (cap, revCap), or kAbsentCap twice when
+    // absent. i and j are not read: the call's position in the sequence (four
+    // per node, nodes in id order, slots 0..3) decides which pair it fills.
+    // cap runs node -> slot neighbour, revCap back. Pairs beyond the allocation
+    // are dropped.
+    void addEdge(int i, int j, float cap, float revCap, bool absent);
+    // Adds cap to the first present arc i -> j in scan order and revCap to its
+    // sister; nothing when i and j are not joined by a present arc.
+    void addToEdge(int i, int j, float cap, float revCap);
+    // Folds terminal capacities into node i: the part that can flow straight
+    // source -> i -> sink is added to the flow at once, and trCap keeps the net
+    // remainder. Calls on the same node accumulate. Safe from several threads
+    // at once on distinct nodes.
+    void addtWeights(int i, float capSource, float capSink);
+    // 1 when node i is in the sink tree (background side of the cut), else 0.
+    int getTreeofNode(int i) const;
+
+    // Clears every added node and stored capacity value, the flow and the
+    // queues, and empties the graph for a rebuild from addNode.
+    void reset();
+    // As reset, but keeps the node and capacity counts (the graph keeps its
+    // shape with all capacities 0).
+    void resetNew();
+
+    // Solves for the maximum flow and returns its value (the serial solver's;
+    // see numBlocks above). After it getTreeofNode gives the minimum cut whose
+    // sink side is exactly the nodes that reach the sink in the residual graph.
+    // Stops early, with the flow pushed so far and ZORVSEMarker::m_exitApp set,
+    // when that flag is set or the request timer g_cancelTimer passes 10000 ms.
+    float maxFlow();
+    // Builds the initial trees from the terminal capacities and makes the
+    // border slots absent (see sealBorders). Queues every terminal-connected
+    // node as active, in id order.
+    void maxflowInit();
+    // Grows, augments and adopts until no active node is left or the request
+    // is cancelled or timed out; returns the flow.
+    float maxFlowSerialCall();
+    // Pushes the bottleneck amount along the source-to-sink path through
+    // middleArc (an arc from a source-tree node to a sink-tree node) and queues
+    // the nodes whose parent arc or terminal arc saturated as orphans.
+    void AugmentPath(int middleArc);
+    // Adoption of one orphan of the source tree / of the sink tree: the valid
+    // neighbour with the fewest arcs to the terminal becomes its parent
+    // (earlier in scan order on a tie); without one the orphan is freed, its
+    // children become orphans and neighbours that can reach it become active.
+    void ProcessSourceOrphans(nodes* o);
+    void ProcessSinkOrphans(nodes* o);
+
+    // Writes kAbsentCap into every slot whose neighbour lies outside the grid
+    // and into the slots of nodes that were never filled, so that the solver
+    // needs no position tests. Idempotent; maxflowInit calls it.
+    void sealBorders();
+
+    // Queue operations (FIFO, insertion at the tail only).
+    // Appends n unless its nextActive is already set.
+    void AddToActiveQueue(nodes* n);
+    // Removes and returns the head, or null; the node's link stays set.
+    nodes* GetTopActiveQueueNode();
+    // Sets n's parent to kNoParent and appends n unless already queued.
+    void AddToOrphanQueue(nodes* n);
+    // Removes and returns the head, or null, and clears its link.
+    nodes* GetTopOrphanQueueNode();
+
+    // Flow so far, including terminal folding not yet taken over by maxflowInit.
+    float getFlow() const;
+    // Checks the trees and queues: tree tags agree with parents, parent arcs
+    // lead to a node of the same tree and are not saturated, roots have
+    // terminal capacity, chains end at a terminal, queue links are well formed
+    // and match membership. Returns true when all hold; otherwise false with
+    // the first violation in *why (when given).
+    bool checkInvariants(std::string* why = nullptr) const;
+
+    // Head node of arc e.
+    int32_t arcHead(int32_t e) const { return ((e + 1) >> 3) + m_headOffset[(e + 1) & 7]; }
+
+    int32_t m_nodeCount;    // nodes added
+    int32_t m_capCount;     // capacity values stored (two per addEdge)
+    nodes* m_nodes;         // node array (shared by block views)
+    nodes* m_nodeLast;      // first free record
+    nodes* m_nodeMax;       // end of the node allocation
+    float* m_caps;          // capacity array (shared by block views)
+    float* m_capLast;       // next free value
+    float* m_capMax;        // end of the values addEdge may fill
+    float m_flow;           // flow pushed by this graph's solver (plus folding taken over)
+    int32_t m_activeFirst;  // active queue ends (node ids), kNoLink when empty
+    int32_t m_activeLast;
+    int32_t m_orphanFirst;  // orphan queue ends (node ids), kNoLink when empty
+    int32_t m_orphanLast;
+    int32_t m_headOffset[8];  // { -1, -1, 0, -W-1, 0, -W, 0, -W+1 }
+    int32_t m_numBlocks;      // < 2: serial solver
+    int32_t m_blockWidth;     // block views only
+    int32_t m_blockHeight;
+    int32_t m_blockRow;
+    int32_t m_blockCol;
+    int32_t m_gridWidth;   // W
+    int32_t m_gridHeight;  // H
+
+  private:
+    // Terminal folding is accumulated in a few atomics on separate cache lines,
+    // picked by node id, so that threads filling distinct rows rarely contend.
+    // maxflowInit moves the sum into m_flow.
+    static constexpr int kFoldStripes = 16;
+    static constexpr int kFoldStride = 16;  // floats per cache line
+    static constexpr int kFoldStripeShift = 10;
+
+    void initGridTables(int width);
+    void clearRecords(int32_t count);
+    void clearFolding();
+    float takeFolding();
+
+    // Index forms of the queue operations used by the solver.
+    void pushActive(int32_t id);
+    int32_t popActive();
+    void pushOrphan(int32_t id);
+    int32_t popOrphan();
+    void augment(int32_t middleArc, int32_t sourceEnd, int32_t sinkEnd);
+    void adoptSourceOrphan(int32_t o);
+    void adoptSinkOrphan(int32_t o);
+    int32_t distanceToTerminal(int32_t j, int32_t bound) const;
+    void drainOrphans();
+
+    bool m_ownsArrays;
+    int32_t m_allocNodes;  // node records allocated
+    int32_t m_allocCaps;   // capacity values allocated, including the padding
+    // Scan-order tables: arc index of the k-th arc leaving node i is
+    // 8i + m_scanArc[k]; its head is i + m_scanNode[k].
+    int32_t m_scanArc[8];
+    int32_t m_scanNode[8];
+    std::atomic<float> m_folded[kFoldStripes * kFoldStride];
+};
+
+// Queue operations on node ids; inline for the solver's inner loops.
+inline void ZORVSEGraph::pushActive(int32_t id) {
+    nodes& n = m_nodes[id];
+    if (n.nextActive != kNoLink) return;
+    n.nextActive = id;
+    if (m_activeLast == kNoLink)
+        m_activeFirst = id;
+    else
+        m_nodes[m_activeLast].nextActive = id;
+    m_activeLast = id;
+}
+
+inline int32_t ZORVSEGraph::popActive() {
+    const int32_t id = m_activeFirst;
+    if (id == kNoLink) return kNoLink;
+    if (id == m_activeLast)
+        m_activeFirst = m_activeLast = kNoLink;
+    else
+        m_activeFirst = m_nodes[id].nextActive;
+    return id;
+}
+
+inline void ZORVSEGraph::pushOrphan(int32_t id) {
+    nodes& n = m_nodes[id];
+    n.parent = kNoParent;
+    if (n.nextOrphan != kNoLink) return;
+    n.nextOrphan = id;
+    if (m_orphanLast == kNoLink)
+        m_orphanFirst = id;
+    else
+        m_nodes[m_orphanLast].nextOrphan = id;
+    m_orphanLast = id;
+}
+
+inline int32_t ZORVSEGraph::popOrphan() {
+    const int32_t id = m_orphanFirst;
+    if (id == kNoLink) return kNoLink;
+    if (id == m_orphanLast)
+        m_orphanFirst = m_orphanLast = kNoLink;
+    else
+        m_orphanFirst = m_nodes[id].nextOrphan;
+    m_nodes[id].nextOrphan = kNoLink;
+    return id;
+}

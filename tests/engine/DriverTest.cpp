@@ -1,0 +1,157 @@
+// The five-cut schedule, the result mask and cancellation.
+#include "EngineFixture.h"
+#include "LogCapture.h"
+#include "ZORVSEGraph.h"
+
+namespace {
+
+bool sameImage(const IplImage* a, const IplImage* b) {
+    return a->width == b->width && a->height == b->height && cvNorm(a, b, CV_L1) == 0.0;
+}
+
+TEST(EngineRecord, NewEngineIsEmpty) {
+    ZORVSEHybrid hybrid;
+    EXPECT_EQ(hybrid.m_graph, nullptr);
+    EXPECT_EQ(hybrid.m_beta, 0.0);
+    EXPECT_EQ(hybrid.m_imageWidth, 0);
+    EXPECT_EQ(hybrid.m_imageHeight, 0);
+    EXPECT_EQ(hybrid.m_nlinkWeights, nullptr);
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_EQ(hybrid.m_fgModel.m_weight[k], 0.0);
+        EXPECT_EQ(hybrid.m_bgModel.m_weight[k], 0.0);
+    }
+}
+
+class Driver : public EngineTest {
+  protected:
+    Scene scene;
+    void loadScene(int w, int h, bool grey, bool twoTone = true) {
+        scene = makeScene(w, h, grey, twoTone);
+        load(scene.picture.get());
+        engine->setLabelImage(setBoxGesture(scene.x1, scene.y1, scene.x2, scene.y2));
+    }
+};
+
+TEST_F(Driver, TrialCutsUseTruncatedWeightsAndSnapshotsAreTakenAfterCutsOneToThree) {
+    loadScene(320, 240, false);
+    ASSERT_FALSE(ZORVSEMarker::m_isHomogenous);
+    ASSERT_TRUE(engine->readyToSegment());
+    ASSERT_TRUE(engine->beginSegmentation());
+    ZORVSEHybrid::CutSchedule schedule;
+    std::vector<pixelVal> fg, bg;
+    std::vector<Image> after;
+    const double trialWeights[3] = {50.0, 13.0, 8.0};
+    for (int i = 0; i < 5; ++i) {
+        engine->prepareModels(i, schedule, fg, bg);
+        if (i < 3) {
+            EXPECT_EQ(engine->m_lambda, trialWeights[i]) << "cut " << i + 1;
+            EXPECT_TRUE(sameImage(engine->m_cropLabelImage, engine->m_cropInitLabel));
+        }
+        if (i == 0) {
+            EXPECT_EQ(schedule.switchFlag, 1) << "the scene's background is not homogeneous";
+        }
+        engine->cutOnce();
+        engine->keepTrialLabels(i);
+        after.emplace_back(cvCloneImage(engine->m_cropLabelImage));
+    }
+    for (int k = 0; k < 3; ++k) EXPECT_TRUE(sameImage(engine->m_iterLabels[k], after[k].get()));
+    engine->clearMemory();
+    EXPECT_EQ(g_cancelTimer, nullptr);
+    EXPECT_EQ(engine->m_graph, nullptr);
+    EXPECT_EQ(engine->m_iterLabels[0], nullptr);
+}
+
+TEST_F(Driver, ResultOfAnUnscaledPictureIsPushedIntoTheHistory) {
+    loadScene(320, 240, false);
+    ASSERT_EQ(g_imageResizeFactor, 1.0f);
+    Image result(engine->segment());
+    ASSERT_NE(result.get(), nullptr);
+    EXPECT_EQ(result.p->width, 320);
+    EXPECT_EQ(countValue(result.get(), 0) + countValue(result.get(), 255), 320 * 240);
+    Image shown(ZORVSEManageUndoRedo::prevMask());
+    ASSERT_NE(shown.get(), nullptr);
+    EXPECT_TRUE(sameImage(shown.get(), result.get()));
+    // The final labels are back in the label image, 3 or 4 or hard.
+    EXPECT_EQ(countValue(ZORVSEMarker::m_labelImage, LABEL_UNKNOWN), 0);
+    EXPECT_EQ(engine->m_cropSrcImage, nullptr);
+    EXPECT_EQ(engine->m_graph, nullptr);
+    EXPECT_EQ(g_cancelTimer, nullptr);
+}
+
+TEST_F(Driver, ScaledPictureResultHasTheOriginalSize) {
+    loadScene(640, 480, false);
+    Image result(engine->segment());
+    ASSERT_NE(result.get(), nullptr);
+    EXPECT_EQ(result.p->width, 640);
+    EXPECT_EQ(result.p->height, 480);
+    EXPECT_EQ(countValue(result.get(), 0) + countValue(result.get(), 255), 640 * 480);
+}
+
+TEST_F(Driver, CancelledSegmentationReturnsNullAndLeavesTheHistory) {
+    loadScene(320, 240, false);
+    Image labelsBefore(cvCloneImage(ZORVSEMarker::m_labelImage));
+    ZORVSEMarker::m_exitApp = true;
+    LogCapture log;
+    EXPECT_EQ(engine->segment(), nullptr);
+    EXPECT_TRUE(log.contains("E/Error: Segmentation canceled due to timeout"));
+    EXPECT_EQ(ZORVSEManageUndoRedo::prevMask(), nullptr);
+    EXPECT_EQ(ZORVSEManageUndoRedo::canUndo(), 0);
+    EXPECT_TRUE(sameImage(labelsBefore.get(), ZORVSEMarker::m_labelImage));
+    EXPECT_EQ(engine->m_cropLabelImage, nullptr);
+    EXPECT_EQ(engine->m_graph, nullptr);
+    EXPECT_EQ(g_cancelTimer, nullptr);
+    ZORVSEMarker::m_exitApp = false;
+}
+
+TEST_F(Driver, HomogeneousBackgroundKeepsWeightFiftyAndUpdatesEveryCut) {
+    loadScene(320, 240, false);
+    ZORVSEMarker::m_isHomogenous = true;
+    ASSERT_TRUE(engine->beginSegmentation());
+    ZORVSEHybrid::CutSchedule schedule;
+    std::vector<pixelVal> fg, bg;
+    for (int i = 0; i < 5; ++i) {
+        engine->prepareModels(i, schedule, fg, bg);
+        EXPECT_EQ(schedule.switchFlag, 0);
+        EXPECT_EQ(schedule.modelCode, ZORVSEHybrid::kUpdateModels);
+        EXPECT_EQ(engine->m_lambda, 50.0);
+        EXPECT_EQ(ZORVSEMarker::m_noiseLevel, 0.1);
+        engine->cutOnce();
+        engine->keepTrialLabels(i);
+    }
+    EXPECT_TRUE(ZORVSEMarker::m_isHomogenous);
+    engine->clearMemory();
+    Image result(engine->segment());
+    EXPECT_NE(result.get(), nullptr);
+    EXPECT_EQ(engine->m_lambda, 50.0);
+}
+
+TEST_F(Driver, HomogeneousFlagWinsOverTheCriterion) {
+    loadScene(320, 240, false);
+    ASSERT_TRUE(engine->beginSegmentation());
+    ZORVSEHybrid::CutSchedule schedule;
+    std::vector<pixelVal> fg, bg;
+    engine->prepareModels(0, schedule, fg, bg);
+    ASSERT_EQ(engine->m_bgModel.colorModelCriteria(), 0);
+    ASSERT_EQ(schedule.switchFlag, 1);
+    ZORVSEMarker::m_isHomogenous = true;
+    engine->m_lambda = 8.0;
+    EXPECT_EQ(engine->homogenousLamda(0), 0);
+    EXPECT_EQ(engine->m_lambda, 50.0);
+    EXPECT_EQ(ZORVSEMarker::m_noiseLevel, 0.1);
+    // Not set and not iteration 0: the ordinary path clears nothing it need not.
+    ZORVSEMarker::m_isHomogenous = false;
+    EXPECT_EQ(engine->homogenousLamda(2), 1);
+    EXPECT_FALSE(ZORVSEMarker::m_isHomogenous);
+    engine->clearMemory();
+}
+
+TEST_F(Driver, RefusesWithoutLabels) {
+    Image picture = makeImage(50, 40, 3, 10);
+    load(picture.get());
+    LogCapture log;
+    EXPECT_EQ(engine->segment(), nullptr);
+    EXPECT_TRUE(log.hasPrefix("E/Error: segment: "));
+    EXPECT_EQ(g_cancelTimer, nullptr);
+}
+
+}  // namespace

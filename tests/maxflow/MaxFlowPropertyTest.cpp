@@ -1,0 +1,147 @@
+// The solver against a plain Edmonds-Karp max-flow on small random grids.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <random>
+#include <vector>
+
+#include "GridNetwork.h"
+#include "ZORVSEGraph.h"
+#include "ZORVSEMarker.h"
+
+namespace {
+
+// Dense Edmonds-Karp in double. Node ids: grid nodes, then source, then sink.
+class ReferenceFlow {
+  public:
+    explicit ReferenceFlow(const GridNetwork& net)
+        : m_n(net.size() + 2), m_s(net.size()), m_t(net.size() + 1), m_res(m_n * m_n, 0.0) {
+        for (int i = 0; i < net.size(); ++i) {
+            res(m_s, i) += net.source[i];
+            res(i, m_t) += net.sink[i];
+            for (int k = 0; k < 4; ++k) {
+                if (!net.present(i, k)) continue;
+                const int j = net.neighbour(i, k);
+                res(i, j) += net.forward[i][k];
+                res(j, i) += net.backward[i][k];
+            }
+        }
+    }
+
+    double solve() {
+        double flow = 0;
+        std::vector<int> prev(m_n);
+        for (;;) {
+            std::fill(prev.begin(), prev.end(), -1);
+            prev[m_s] = m_s;
+            std::deque<int> queue{m_s};
+            while (!queue.empty() && prev[m_t] < 0) {
+                const int u = queue.front();
+                queue.pop_front();
+                for (int v = 0; v < m_n; ++v)
+                    if (prev[v] < 0 && res(u, v) > 0) {
+                        prev[v] = u;
+                        queue.push_back(v);
+                    }
+            }
+            if (prev[m_t] < 0) return flow;
+            double f = 1e300;
+            for (int v = m_t; v != m_s; v = prev[v]) f = std::min(f, res(prev[v], v));
+            for (int v = m_t; v != m_s; v = prev[v]) {
+                res(prev[v], v) -= f;
+                res(v, prev[v]) += f;
+            }
+            flow += f;
+        }
+    }
+
+    // 1 for every grid node that reaches the sink in the residual graph.
+    std::vector<int> reachesSink() {
+        std::vector<int> reach(m_n, 0);
+        reach[m_t] = 1;
+        std::deque<int> queue{m_t};
+        while (!queue.empty()) {
+            const int w = queue.front();
+            queue.pop_front();
+            for (int u = 0; u < m_n; ++u)
+                if (!reach[u] && res(u, w) > 0) {
+                    reach[u] = 1;
+                    queue.push_back(u);
+                }
+        }
+        reach.resize(m_n - 2);
+        return reach;
+    }
+
+  private:
+    double& res(int u, int v) { return m_res[u * m_n + v]; }
+    int m_n, m_s, m_t;
+    std::vector<double> m_res;
+};
+
+// Capacities are small multiples of 1/4 so that float sums are exact and the
+// flow values must agree exactly. About a third of the values are zero.
+float randomCapacity(std::mt19937& rng) {
+    std::uniform_int_distribution<int> pick(0, 29);
+    const int v = pick(rng);
+    return v < 10 ? 0.0f : static_cast<float>(v - 10) * 0.25f;
+}
+
+GridNetwork randomNetwork(std::mt19937& rng, int w, int h) {
+    GridNetwork net(w, h);
+    std::uniform_int_distribution<int> coin(0, 9);
+    for (int i = 0; i < net.size(); ++i) {
+        net.source[i] = coin(rng) < 5 ? 0.0f : randomCapacity(rng) * 2;
+        net.sink[i] = coin(rng) < 5 ? 0.0f : randomCapacity(rng) * 2;
+        for (int k = 0; k < 4; ++k) {
+            net.forward[i][k] = randomCapacity(rng);
+            net.backward[i][k] = randomCapacity(rng);
+            if (coin(rng) == 0) net.absent[i][k] = true;
+        }
+    }
+    return net;
+}
+
+}  // namespace
+
+TEST(MaxFlowProperty, RandomGridsMatchReferenceFlowCutAndSinkSide) {
+    ZORVSEMarker::m_exitApp = false;
+    std::mt19937 rng(20261222);
+    std::uniform_int_distribution<int> side(1, 12), rows(1, 9);
+    for (int round = 0; round < 400; ++round) {
+        const int w = side(rng), h = rows(rng);
+        SCOPED_TRACE(::testing::Message() << "round " << round << ", " << w << " x " << h);
+        const GridNetwork net = randomNetwork(rng, w, h);
+        ZORVSEGraph graph(w * h, 8 * w * h, w, h, 0);
+        net.buildInto(graph);
+        const float flow = graph.maxFlow();
+
+        ReferenceFlow reference(net);
+        const double expected = reference.solve();
+        ASSERT_EQ(static_cast<double>(flow), expected);
+
+        std::vector<int> sinkSide(net.size());
+        for (int i = 0; i < net.size(); ++i) sinkSide[i] = graph.getTreeofNode(i);
+        ASSERT_EQ(net.cutCost(sinkSide), expected);
+        ASSERT_EQ(sinkSide, reference.reachesSink());
+        std::string why;
+        ASSERT_TRUE(graph.checkInvariants(&why)) << why;
+    }
+}
+
+// The engine reuses one graph for every cut; reset must leave nothing behind.
+TEST(MaxFlowProperty, ReusedGraphAfterResetSolvesLikeAFreshOne) {
+    ZORVSEMarker::m_exitApp = false;
+    std::mt19937 rng(7);
+    ZORVSEGraph reused(10 * 8, 8 * 10 * 8, 10, 8, 0);
+    for (int round = 0; round < 40; ++round) {
+        const GridNetwork net = randomNetwork(rng, 10, 8);
+        net.buildInto(reused);
+        ZORVSEGraph fresh(10 * 8, 8 * 10 * 8, 10, 8, 0);
+        net.buildInto(fresh);
+        ASSERT_EQ(reused.maxFlow(), fresh.maxFlow());
+        for (int i = 0; i < net.size(); ++i)
+            ASSERT_EQ(reused.getTreeofNode(i), fresh.getTreeofNode(i)) << "node " << i;
+    }
+}
