@@ -20,10 +20,8 @@ namespace {
 // Runs the engine on the gesture; the new full-size result (0/255), or null
 // when the cut was cancelled or timed out.
 IplImage* segmentGesture(IplImage* marker) {
-    // TEMPORARY until the engine's segment() is merged.
-    (void)marker;
-    ZORV_REFUSE("processSegment", "segmentation engine not available");
-    return nullptr;
+    pHybrid->setLabelImage(marker);
+    return pHybrid->segment();
 }
 
 // Delivers a request's outcome: the mask and the outlined preview when there
