@@ -4,6 +4,7 @@
 // neighbour) on the same picture and box, in the same process.
 //
 //   bench_request [runs]
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,8 +20,11 @@
 #include <string>
 #include <vector>
 
+#include "Delivery.h"
+#include "Requests.h"
 #include "ZORVSEHybrid.h"
 #include "ZORVSEInterfaceState.h"
+#include "ZORVSEMarker.h"
 #include "ZORVSE_Lib.h"
 
 namespace {
@@ -95,14 +99,13 @@ double runOurs(const Input& in, std::vector<uint8_t>& mask) {
 // --- ours, stage by stage (the same calls doSegmentationBB makes) -----------
 
 struct Stages {
-    double load = 0, gesture = 0, segment = 0, delivery = 0, end = 0;
+    double load = 0, gesture = 0, segment = 0, delivery = 0, preview = 0, end = 0;
 };
 
-Stages runOursStaged(const Input& in, std::vector<uint8_t>& mask) {
+Stages runOursStaged(const Input& in, std::vector<uint8_t>& mask, std::vector<uint32_t>& preview) {
     const int w = in.bgr.cols, h = in.bgr.rows;
     Stages s;
     auto t = Clock::now();
-    std::vector<uint32_t> scratch = in.pixels;
     deinitSegmentation();
     resetSegmentationInterface();
     setSourceImage(w, h, in.pixels.data());
@@ -115,14 +118,13 @@ Stages runOursStaged(const Input& in, std::vector<uint8_t>& mask) {
     for (int y = in.y1; y < in.y2; ++y) outline.insert(outline.end(), {in.x2, y});
     for (int x = in.x2; x > in.x1; --x) outline.insert(outline.end(), {x, in.y2});
     for (int y = in.y2; y > in.y1; --y) outline.insert(outline.end(), {in.x1, y});
-    {
-        std::vector<int32_t> marks(static_cast<size_t>(w) * h, 0);
-        for (int y = in.y1; y <= in.y2; ++y)
-            std::fill(marks.begin() + static_cast<size_t>(y) * w + in.x1,
-                      marks.begin() + static_cast<size_t>(y) * w + in.x2 + 1, 4);
-        setCurrentMarkerVector(static_cast<int>(outline.size()), outline.data());
-        setMarkerImage(w, h, marks.data(), 0);
-    }
+    setCurrentMarkerVector(static_cast<int>(outline.size()), outline.data());
+    g_markerImage = cvCreateImage(cvSize(w, h), IPL_DEPTH_8U, 1);
+    cvZero(g_markerImage);
+    cvSetImageROI(g_markerImage, cvRect(in.x1, in.y1, in.x2 - in.x1 + 1, in.y2 - in.y1 + 1));
+    cvSet(g_markerImage, cvScalarAll(4));
+    cvResetImageROI(g_markerImage);
+    ZORVSEMarker::currentStroke.strokeType = 0;
     s.gesture = msSince(t);
 
     t = Clock::now();
@@ -130,15 +132,19 @@ Stages runOursStaged(const Input& in, std::vector<uint8_t>& mask) {
     g_resultMask = pHybrid->segment();
     s.segment = msSince(t);
 
-    t = Clock::now();
     if (g_resultMask != nullptr) {
+        t = Clock::now();
         loadMaskImageInfo(mask.data());
-        loadBlendedImageInfo(scratch.data());
+        findResultOutline();
+        s.delivery = msSince(t);
+        // What an interactive step adds: the painted preview.
+        t = Clock::now();
+        loadBlendedImageInfo(preview.data());
+        s.preview = msSince(t);
     }
-    s.delivery = msSince(t);
 
     t = Clock::now();
-    freeLocalBuffers();
+    finishRequest(true);
     s.end = msSince(t);
     return s;
 }
@@ -204,12 +210,16 @@ long long peakBytes(int index) {
     return bytes;
 }
 
-std::vector<Input> makeInputs(const cv::Mat& photo) {
-    std::vector<Input> inputs;
-    inputs.push_back(makeInput("coffee", photo, photo.cols, photo.rows));
-    inputs.push_back(makeInput("2MP", photo, 1732, 1155));
-    inputs.push_back(makeInput("12MP", photo, 4243, 2829));
-    return inputs;
+// The three sizes: the photo itself, 2 MP and 12 MP (same aspect ratio).
+struct Size {
+    const char* name;
+    int width, height;
+};
+constexpr Size kSizes[] = {{"coffee", 600, 400}, {"2MP", 1732, 1155}, {"12MP", 4243, 2829}};
+constexpr int kSizeCount = sizeof kSizes / sizeof kSizes[0];
+
+Input makeInput(const cv::Mat& photo, int index) {
+    return makeInput(kSizes[index].name, photo, kSizes[index].width, kSizes[index].height);
 }
 
 }  // namespace
@@ -221,34 +231,38 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (argc > 2 && std::strcmp(argv[1], "--peak") == 0) {
-        const std::vector<Input> inputs = makeInputs(photo);
         const int index = std::atoi(argv[2]);
-        if (index < 0 || index >= static_cast<int>(inputs.size())) return 1;
-        std::printf("%lld\n", measurePeak(inputs[index]));
+        if (index < 0 || index >= kSizeCount) return 1;
+        const Input in = makeInput(photo, index);
+        malloc_trim(0);  // the making's temporaries go back to the system
+        std::printf("%lld\n", measurePeak(in));
         return 0;
     }
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultRuns;
-    const std::vector<Input> inputs = makeInputs(photo);
+    std::vector<Input> inputs;
+    for (int i = 0; i < kSizeCount; ++i) inputs.push_back(makeInput(photo, i));
 
     std::printf("box cut, median of %d runs (ms); peer = cv::grabCut, %d iterations at ~%.0f px\n",
                 runs, kPeerIterations, kWorkingPixels);
-    std::printf("%-7s %11s | %8s %7s %7s %8s %8s %6s | %8s %6s %6s | %8s\n", "picture", "size",
-                "ours", "load", "gesture", "segment", "delivery", "end", "peer", "ratio", "IoU",
-                "peak B/px");
+    std::printf("%-7s %11s | %8s %7s %7s %8s %8s %6s | %8s %6s %6s | %9s | %8s\n", "picture",
+                "size", "ours", "load", "gesture", "segment", "delivery", "end", "peer", "ratio",
+                "IoU", "peak B/px", "preview");
     for (size_t index = 0; index < inputs.size(); ++index) {
         const Input& in = inputs[index];
         const int w = in.bgr.cols, h = in.bgr.rows;
         std::vector<uint8_t> mask(static_cast<size_t>(w) * h);
-        std::vector<double> ours, peer, load, gesture, segment, delivery, end;
+        std::vector<uint32_t> preview = in.pixels;
+        std::vector<double> ours, peer, load, gesture, segment, delivery, previewMs, end;
         cv::Mat peerObject;
         for (int r = 0; r < runs; ++r) {
             ours.push_back(runOurs(in, mask));
             std::vector<uint8_t> stagedMask(mask.size());
-            const Stages s = runOursStaged(in, stagedMask);
+            const Stages s = runOursStaged(in, stagedMask, preview);
             load.push_back(s.load);
             gesture.push_back(s.gesture);
             segment.push_back(s.segment);
             delivery.push_back(s.delivery);
+            previewMs.push_back(s.preview);
             end.push_back(s.end);
             peer.push_back(runPeer(in, peerObject));
         }
@@ -257,14 +271,19 @@ int main(int argc, char** argv) {
         const long long peak = peakBytes(static_cast<int>(index));
         char size[32];
         std::snprintf(size, sizeof size, "%dx%d", w, h);
-        std::printf("%-7s %11s | %8.1f %7.1f %7.1f %8.1f %8.1f %6.1f | %8.1f %6.2f %6.3f | %8.1f\n",
-                    in.name.c_str(), size, oursMs, median(load), median(gesture), median(segment),
-                    median(delivery), median(end), peerMs, oursMs / peerMs,
-                    iou(objectOf(mask, w, h), peerObject),
-                    peak >= 0 ? static_cast<double>(peak) / (static_cast<double>(w) * h) : -1.0);
+        std::printf(
+            "%-7s %11s | %8.1f %7.1f %7.1f %8.1f %8.1f %6.1f | %8.1f %6.2f %6.3f | %9.1f | %8.1f\n",
+            in.name.c_str(), size, oursMs, median(load), median(gesture), median(segment),
+            median(delivery), median(end), peerMs, oursMs / peerMs,
+            iou(objectOf(mask, w, h), peerObject),
+            peak >= 0 ? static_cast<double>(peak) / (static_cast<double>(w) * h) : -1.0,
+            median(previewMs));
     }
     std::printf(
-        "ratio = ours / peer (target at 12MP <= 0.5); peak = resident bytes the request "
-        "adds, per picture pixel (target <= 40)\n");
+        "stages: load = picture and engine, gesture = stroke and marker, segment = labels and "
+        "the five cuts to the full-size mask, delivery = mask and outline, end = releases\n"
+        "ratio = ours / peer (target at 12MP <= 0.5); peak = resident bytes the request adds, "
+        "per picture pixel (target <= 40); preview = painting the outlined preview of an "
+        "interactive step (not part of the box cut)\n");
     return 0;
 }

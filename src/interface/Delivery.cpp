@@ -1,5 +1,7 @@
 // Handing the result mask of a request to the host: the inverted byte mask,
 // the preview with the object's outline, and the outline as a point array.
+#include "Delivery.h"
+
 #include <opencv2/imgproc/imgproc_c.h>
 
 #include <cassert>
@@ -60,24 +62,6 @@ bool canDeliver(const char* function, const void* buffer) {
     return true;
 }
 
-// Finds the outline contours of `mask` into a fresh `storage` (`contours` is
-// the first one, or null). The finder works on a copy with a one-pixel
-// background frame: it alters its input and never traces the outermost
-// pixel ring of the image it is given, so without the frame an object that
-// touches the picture's edge would be outlined one pixel inside it. The
-// offset maps the points back to picture pixels.
-void findOutlineContours(const IplImage* mask) {
-    releaseContourStorage();
-    storage = cvCreateMemStorage(0);
-    IplImage* framed =
-        ZORV_CreateMask(mask->width + 2, mask->height + 2, "loadBlendedImageInfo", 493);
-    if (framed == nullptr) return;
-    cvCopyMakeBorder(mask, framed, cvPoint(1, 1), IPL_BORDER_CONSTANT, cvScalarAll(0));
-    cvFindContours(framed, storage, &contours, sizeof(CvContour), CV_RETR_LIST,
-                   CV_CHAIN_APPROX_SIMPLE, cvPoint(-1, -1));
-    ZORV_ReleaseImage(&framed);
-}
-
 void paintOutline(const IplImage* outline, uint32_t* preview) {
     const int w = outline->width, h = outline->height;
     forColumnQuarters(w, [&](int x0, int x1) {
@@ -91,6 +75,26 @@ void paintOutline(const IplImage* outline, uint32_t* preview) {
 }
 
 }  // namespace
+
+// The finder works on a copy with a one-pixel background frame: it alters its
+// input and never traces the outermost pixel ring of the image it is given,
+// so without the frame an object that touches the picture's edge would be
+// outlined one pixel inside it. The offset maps the points back to picture
+// pixels.
+void findResultOutline() {
+    assert(g_resultMask != nullptr);
+    const IplImage* mask = g_resultMask;
+    releaseContourStorage();
+    storage = cvCreateMemStorage(0);
+    IplImage* framed =
+        ZORV_CreateMask(mask->width + 2, mask->height + 2, "loadBlendedImageInfo", 493);
+    if (framed == nullptr) return;
+    cvCopyMakeBorder(mask, framed, cvPoint(1, 1), IPL_BORDER_CONSTANT, cvScalarAll(0));
+    cvFindContours(framed, storage, &contours, sizeof(CvContour), CV_RETR_LIST,
+                   CV_CHAIN_APPROX_SIMPLE, cvPoint(-1, -1));
+    ZORV_ReleaseImage(&framed);
+    if (contours != nullptr) g_hasContours = 1;
+}
 
 extern "C" void loadMaskImageInfo(uint8_t* mask) {
     guardedCall("loadMaskImageInfo", [&] {
@@ -118,12 +122,10 @@ extern "C" void loadBlendedImageInfo(uint32_t* preview) {
         if (outline == nullptr) return;
         cvZero(outline);
         try {
-            findOutlineContours(result);
-            if (contours != nullptr) {
+            findResultOutline();
+            if (contours != nullptr)
                 cvDrawContours(outline, contours, cvScalarAll(255), cvScalarAll(255),
                                kDrawAllLevels, kOutlineThickness, kOutlineLineType, cvPoint(0, 0));
-                g_hasContours = 1;
-            }
             paintOutline(outline, preview);
         } catch (...) {
             ZORV_ReleaseImage(&outline);

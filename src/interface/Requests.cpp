@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "Delivery.h"
 #include "EntryGuard.h"
 #include "ZORVSEHybrid.h"
 #include "ZORVSEImage.h"
@@ -24,21 +25,38 @@ IplImage* segmentGesture(IplImage* marker) {
     return pHybrid->segment();
 }
 
-// Delivers a request's outcome: the mask and the outlined preview when there
-// is a result, otherwise the plain picture and an untouched mask.
-void deliver(uint32_t* preview, uint8_t* mask) {
+// Shows the plain picture, when the request has a preview.
+void showPlainPicture(uint32_t* preview) {
+    if (preview != nullptr) copySourceImage(preview);
+}
+
+// The body of a request: segments the pending gesture, if any, and delivers
+// the outcome: the mask and the outlined preview when there is a result,
+// otherwise the plain picture and an untouched mask. A null preview (the box
+// cut's, which the host never sees) is not painted, but the outline is still
+// kept for fetch_path_array.
+void runRequest(uint32_t* preview, uint8_t* mask) {
     if (g_markerImage != nullptr) {
         g_resultMask = segmentGesture(g_markerImage);
         if (g_resultMask == nullptr) {
-            copySourceImage(preview);
+            showPlainPicture(preview);
             return;
         }
         loadMaskImageInfo(mask);
     }
-    if (g_resultMask != nullptr)
+    if (g_resultMask == nullptr)
+        showPlainPicture(preview);
+    else if (preview != nullptr)
         loadBlendedImageInfo(preview);
     else
-        copySourceImage(preview);
+        findResultOutline();
+}
+
+// runRequest, then the end-of-request steps, which run even when the work
+// itself failed. -1 when they tore the state down, otherwise 0.
+int runRequestToEnd(uint32_t* preview, uint8_t* mask) {
+    guardedCall("processSegment", [&] { runRequest(preview, mask); });
+    return guardedCall("processSegment", 0, [] { return finishRequest(true) ? -1 : 0; });
 }
 
 // A box with inclusive corners, in picture pixels.
@@ -74,15 +92,21 @@ std::vector<int32_t> boxOutline(const Rect& r) {
     return points;
 }
 
-// Marker image of a box request: probable foreground on the box, border
-// included, and nothing elsewhere.
-std::vector<int32_t> boxMarker(const Rect& r, int width, int height) {
-    std::vector<int32_t> marks(static_cast<size_t>(width) * height, LABEL_UNKNOWN);
-    for (int y = r.y1; y <= r.y2; ++y) {
-        int32_t* row = marks.data() + static_cast<size_t>(y) * width;
-        std::fill(row + r.x1, row + r.x2 + 1, int32_t{LABEL_PR_FG});
-    }
-    return marks;
+// The box request's marker image: probable foreground on the box, border
+// included, and nothing elsewhere, with the adding outline type. It is made
+// straight as bytes; the int32 marker setMarkerImage takes would cost four
+// bytes per picture pixel more, for the same image.
+bool setBoxMarker(const Rect& r, int width, int height) {
+    ZORV_ReleaseImage(&g_markerImage);
+    IplImage* marks = ZORV_CreateMask(width, height, "doSegmentationBB", 0);
+    if (marks == nullptr) return false;
+    cvZero(marks);
+    cvSetImageROI(marks, cvRect(r.x1, r.y1, r.x2 - r.x1 + 1, r.y2 - r.y1 + 1));
+    cvSet(marks, cvScalarAll(LABEL_PR_FG));
+    cvResetImageROI(marks);
+    g_markerImage = marks;
+    ZORVSEMarker::currentStroke.strokeType = STROKE_LOOP_ADD;
+    return true;
 }
 
 }  // namespace
@@ -106,10 +130,7 @@ extern "C" int processSegment(int /*width*/, int /*height*/, int /*stride*/, uin
         ZORV_REFUSE("processSegment", "no picture and engine ready");
         return 0;
     }
-    // The request's buffers are released and a pending exit is honoured even
-    // when the work itself failed.
-    guardedCall("processSegment", [&] { deliver(preview, mask); });
-    return guardedCall("processSegment", 0, [] { return finishRequest(true) ? -1 : 0; });
+    return runRequestToEnd(preview, mask);
 }
 
 extern "C" int doSegmentationBB(int width, int height, const uint32_t* pixels, int x1, int y1,
@@ -120,7 +141,7 @@ extern "C" int doSegmentationBB(int width, int height, const uint32_t* pixels, i
                         static_cast<const void*>(pixels), static_cast<void*>(mask));
             return 0;
         }
-        // The scratch preview and the marker hold one 32-bit word per pixel.
+        // The history holds one 32-bit word per pixel.
         if (!ZORV_ImageSizeFits(width, height, 4)) {
             ZORV_REFUSE("doSegmentationBB", "invalid picture size %d x %d", width, height);
             return 0;
@@ -132,19 +153,19 @@ extern "C" int doSegmentationBB(int width, int height, const uint32_t* pixels, i
                         y1, x2, y2, width, height);
             return 0;
         }
-        const size_t n = static_cast<size_t>(width) * height;
-        std::vector<uint32_t> scratch(pixels, pixels + n);  // the preview, not returned
         std::vector<int32_t> outline = boxOutline(box);
-        std::vector<int32_t> marker = boxMarker(box, width, height);
 
         deinitSegmentation();
         resetSegmentationInterface();
         setSourceImage(width, height, pixels);
         initSegmentationEngine(1);
+        if (pHybrid == nullptr) {
+            ZORV_REFUSE("doSegmentationBB", "the picture could not be loaded");
+            return 0;
+        }
         setCurrentMarkerVector(static_cast<int>(outline.size()), outline.data());
-        setMarkerImage(width, height, marker.data(), STROKE_LOOP_ADD);
-        std::vector<int32_t>().swap(marker);  // narrowed into the marker image: not needed now
-        processSegment(width, height, width, scratch.data(), mask);
+        if (!setBoxMarker(box, width, height)) return 0;
+        runRequestToEnd(nullptr, mask);
         return 0;
     });
 }
