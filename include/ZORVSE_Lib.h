@@ -148,7 +148,10 @@ int processSegment(int width, int height, int stride, uint32_t* preview, uint8_t
  * order; a rectangle reaching outside the picture is clipped to it; one
  * with no pixel inside the picture is refused. Refused calls (also a null
  * buffer or a bad size) log one "Error" line and leave `mask` and the
- * state untouched. A cancelled cut leaves `mask` untouched too.
+ * state untouched. A cut cancelled from another thread (cancelSegmentation)
+ * or over the 10 s limit leaves `mask` untouched too; after exitSegmentation
+ * it also tears the state down, as processSegment does. No preview is
+ * made; the outline is kept for fetch_path_array all the same.
  * Returns 0.
  */
 int doSegmentationBB(int width, int height, const uint32_t* pixels, int x1, int y1, int x2,
@@ -182,8 +185,9 @@ void loadMaskImageInfo(uint8_t* mask);
 void loadBlendedImageInfo(uint32_t* preview);
 
 /*
- * Hands the outline of the most recent preview to the host, and forgets it:
- * a second call without a new preview gives the empty array.
+ * Hands the outline of the most recent result (of the last request that
+ * delivered one, or of the last loadBlendedImageInfo) to the host, and
+ * forgets it: a second call without a new result gives the empty array.
  * On return *array points to a new int32 array of *count values:
  *   [0]                  number of contours n
  *   then per contour     its point count m, then m pairs x, y (picture
