@@ -42,7 +42,8 @@ class ZORVSEColorModel {
     // zero determinant leaves the normaliser as it was.
     void setDeterminant();
     // Inverts every active covariance after regularising it in place: while
-    // its determinant is <= 2^-52, ZORVSEMarker::m_noiseLevel is added to the
+    // its determinant is <= 2^-52, ZORVSEMarker::m_noiseLevel (read once; 0.1
+    // when it is not positive, which could never end the loop) is added to the
     // diagonal. Switched-off components get an all-zero inverse. Uses the
     // stored determinant, so setDeterminant() must have run since the
     // covariance last changed.

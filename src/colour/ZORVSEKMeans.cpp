@@ -83,6 +83,16 @@ void* findMinDistance(void* argument) {
     const int q = arg.n / T;
     const int begin = arg.thread * q;
     const int end = arg.thread == T - 1 ? arg.n : begin + q;
+
+    // The thread's column is gathered into locals and written back once, so
+    // the four threads do not contend for the cache lines they share.
+    double sums[K][3], counts[K];
+    for (int j = 0; j < K; ++j) {
+        for (int r = 0; r < 3; ++r) sums[j][r] = arg.sums[(j * T + arg.thread) * 3 + r];
+        counts[j] = arg.counts[j * T + arg.thread];
+    }
+    double error = arg.errors[arg.thread];
+
     for (int i = begin; i < end; ++i) {
         const double* x = arg.data + 3 * static_cast<size_t>(i);
         int best = 0;
@@ -95,13 +105,18 @@ void* findMinDistance(void* argument) {
             }
         }
         arg.labels[i] = best;
-        double* sums = arg.sums + (best * T + arg.thread) * 3;
-        sums[0] += x[0];
-        sums[1] += x[1];
-        sums[2] += x[2];
-        arg.counts[best * T + arg.thread] += 1.0;
-        arg.errors[arg.thread] += bestDistance;
+        sums[best][0] += x[0];
+        sums[best][1] += x[1];
+        sums[best][2] += x[2];
+        counts[best] += 1.0;
+        error += bestDistance;
     }
+
+    for (int j = 0; j < K; ++j) {
+        for (int r = 0; r < 3; ++r) arg.sums[(j * T + arg.thread) * 3 + r] = sums[j][r];
+        arg.counts[j * T + arg.thread] = counts[j];
+    }
+    arg.errors[arg.thread] = error;
     return nullptr;
 }
 

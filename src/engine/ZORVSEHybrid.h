@@ -22,7 +22,7 @@ class ZORVSEGraph;
 
 // N-link weights of one working pixel, in the graph's slot order: the arcs to
 // the left, upper-left, up and upper-right neighbours (0 where absent).
-// Straight weights lie in [0, 1], diagonal ones in [0, kDiagonalFactor].
+// Straight weights lie in [0, 1], diagonal ones in [0, 0.7071067932881648].
 struct ZORVSENlinkWeights {
     float w[4];
 };

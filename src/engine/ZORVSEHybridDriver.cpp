@@ -57,6 +57,7 @@ int ZORVSEHybrid::intializer() {
         g_imageResizeFactor = f;
     else
         f = g_imageResizeFactor;
+    assert(f >= 1.0f);  // initSegmentationEngine starts every picture at 1.0
 
     // 3-4. The working picture.
     if (f == 1.0f) {

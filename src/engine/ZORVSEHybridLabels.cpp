@@ -97,6 +97,7 @@ void ZORVSEHybrid::setLabelImage(IplImage* marker) {
                       "setLabelImage: no marker image or no working picture");
         return;
     }
+    assert(marker->nChannels == 1 && marker->depth == IPL_DEPTH_8U);
     const int32_t strokeType = ZORVSEMarker::currentStroke.strokeType;
     if (strokeType == STROKE_BRUSH_FG) growBrush(marker, LABEL_FG, LABEL_PR_FG);
     if (strokeType == STROKE_BRUSH_BG) growBrush(marker, LABEL_BG, LABEL_PR_BG);

@@ -245,7 +245,8 @@ int ZORVSEHybrid::parallelLamdaSwtich(int iteration) {
         cvCopy(m_cropInitLabel, m_cropLabelImage);
         return iteration == 0 ? 0 : 2;
     }
-    const int chosen = optimalLamda(m_iterLabels, const_cast<float*>(candidates));
+    float weights[3] = {candidates[0], candidates[1], candidates[2]};
+    const int chosen = optimalLamda(m_iterLabels, weights);
     if (chosen < 0) {
         m_lambda = grey ? kGreyFallback : kColourFallback;
         cvCopy(m_cropInitLabel, m_cropLabelImage);

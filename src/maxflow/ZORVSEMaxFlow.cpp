@@ -270,13 +270,16 @@ void ZORVSEGraph::adoptSourceOrphan(int32_t o) {
 
     // 5. Free o: its children become orphans, and tree neighbours that can
     //    push into it become active so that they may grow into it later.
+    //    Orphan neighbours are activated too: one that is re-adopted is the
+    //    only node left that can reach o, and without that the cut would miss
+    //    nodes that still reach the terminal.
     N[o].tree = kFreeTree;
     for (int k = 0; k < 8; ++k) {
         const int32_t e = base + m_scanArc[k];
         if (C[e] == kAbsentCap) continue;
         const int32_t j = o + m_scanNode[k];
         const nodes& nj = N[j];
-        if (nj.tree != kSourceTree || nj.parent == kNoParent) continue;
+        if (nj.tree != kSourceTree) continue;
         if (C[e ^ 1] > 0) pushActive(j);
         if (nj.parent == (e ^ 1)) pushOrphan(j);
     }
@@ -310,7 +313,7 @@ void ZORVSEGraph::adoptSinkOrphan(int32_t o) {
         if (C[e] == kAbsentCap) continue;
         const int32_t j = o + m_scanNode[k];
         const nodes& nj = N[j];
-        if (nj.tree != kSinkTree || nj.parent == kNoParent) continue;
+        if (nj.tree != kSinkTree) continue;
         if (C[e] > 0) pushActive(j);
         if (nj.parent == (e ^ 1)) pushOrphan(j);
     }

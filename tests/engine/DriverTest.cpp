@@ -89,18 +89,27 @@ TEST_F(Driver, ScaledPictureResultHasTheOriginalSize) {
 
 TEST_F(Driver, CancelledSegmentationReturnsNullAndLeavesTheHistory) {
     loadScene(320, 240, false);
+    Image first(engine->segment());
+    ASSERT_NE(first.get(), nullptr);
+    const int32_t top = ZORVSEManageUndoRedo::m_top, current = ZORVSEManageUndoRedo::m_current;
+
+    engine->setLabelImage(setBoxGesture(scene.x1 + 20, scene.y1, scene.x2, scene.y2));
     Image labelsBefore(cvCloneImage(ZORVSEMarker::m_labelImage));
     ZORVSEMarker::m_exitApp = true;
     LogCapture log;
     EXPECT_EQ(engine->segment(), nullptr);
+    ZORVSEMarker::m_exitApp = false;
     EXPECT_TRUE(log.contains("E/Error: Segmentation canceled due to timeout"));
-    EXPECT_EQ(ZORVSEManageUndoRedo::prevMask(), nullptr);
-    EXPECT_EQ(ZORVSEManageUndoRedo::canUndo(), 0);
+    EXPECT_EQ(ZORVSEManageUndoRedo::m_top, top);
+    EXPECT_EQ(ZORVSEManageUndoRedo::m_current, current);
+    Image shown(ZORVSEManageUndoRedo::prevMask());
+    ASSERT_NE(shown.get(), nullptr);
+    EXPECT_TRUE(sameImage(shown.get(), first.get()));
     EXPECT_TRUE(sameImage(labelsBefore.get(), ZORVSEMarker::m_labelImage));
     EXPECT_EQ(engine->m_cropLabelImage, nullptr);
+    EXPECT_EQ(engine->m_iterLabels[0], nullptr);
     EXPECT_EQ(engine->m_graph, nullptr);
     EXPECT_EQ(g_cancelTimer, nullptr);
-    ZORVSEMarker::m_exitApp = false;
 }
 
 TEST_F(Driver, HomogeneousBackgroundKeepsWeightFiftyAndUpdatesEveryCut) {

@@ -88,12 +88,14 @@ float randomCapacity(std::mt19937& rng) {
     return v < 10 ? 0.0f : static_cast<float>(v - 10) * 0.25f;
 }
 
-GridNetwork randomNetwork(std::mt19937& rng, int w, int h) {
+// sparseTerminals in 0..9: how many tenths of the terminal capacities are
+// zero. Sparse terminals make the trees grow far and free whole areas.
+GridNetwork randomNetwork(std::mt19937& rng, int w, int h, int sparseTerminals = 5) {
     GridNetwork net(w, h);
     std::uniform_int_distribution<int> coin(0, 9);
     for (int i = 0; i < net.size(); ++i) {
-        net.source[i] = coin(rng) < 5 ? 0.0f : randomCapacity(rng) * 2;
-        net.sink[i] = coin(rng) < 5 ? 0.0f : randomCapacity(rng) * 2;
+        net.source[i] = coin(rng) < sparseTerminals ? 0.0f : randomCapacity(rng) * 2;
+        net.sink[i] = coin(rng) < sparseTerminals ? 0.0f : randomCapacity(rng) * 2;
         for (int k = 0; k < 4; ++k) {
             net.forward[i][k] = randomCapacity(rng);
             net.backward[i][k] = randomCapacity(rng);
@@ -109,10 +111,10 @@ TEST(MaxFlowProperty, RandomGridsMatchReferenceFlowCutAndSinkSide) {
     ZORVSEMarker::m_exitApp = false;
     std::mt19937 rng(20261222);
     std::uniform_int_distribution<int> side(1, 12), rows(1, 9);
-    for (int round = 0; round < 400; ++round) {
+    for (int round = 0; round < 1000; ++round) {
         const int w = side(rng), h = rows(rng);
         SCOPED_TRACE(::testing::Message() << "round " << round << ", " << w << " x " << h);
-        const GridNetwork net = randomNetwork(rng, w, h);
+        const GridNetwork net = randomNetwork(rng, w, h, 5 + round % 4);
         ZORVSEGraph graph(w * h, 8 * w * h, w, h, 0);
         net.buildInto(graph);
         const float flow = graph.maxFlow();
@@ -144,4 +146,41 @@ TEST(MaxFlowProperty, ReusedGraphAfterResetSolvesLikeAFreshOne) {
         for (int i = 0; i < net.size(); ++i)
             ASSERT_EQ(reused.getTreeofNode(i), fresh.getTreeofNode(i)) << "node " << i;
     }
+}
+
+// A source-tree orphan beside a node that adoption frees must still grow into
+// it once it is re-adopted: otherwise the freed area is never reached again
+// and the sink side misses nodes that reach the sink (the flow stays maximal,
+// the cut does not). Found by the random search above, then minimised.
+TEST(MaxFlowProperty, OrphanBesideAFreedNodeIsActivatedSoTheCutStaysMinimal) {
+    ZORVSEMarker::m_exitApp = false;
+    GridNetwork net(4, 4);
+    const struct {
+        int node;
+        float source, sink;
+    } terminals[] = {{3, 3, 0},  {5, 0, 1},  {6, 0, 3}, {9, 0, 1},
+                     {10, 1, 3}, {13, 1, 0}, {15, 2, 0}};
+    for (const auto& t : terminals) {
+        net.source[t.node] = t.source;
+        net.sink[t.node] = t.sink;
+    }
+    const struct {
+        int node, slot;
+        float forward, backward;
+    } arcs[] = {{3, 0, 2, 0},  {5, 3, 0, 2},  {6, 0, 0, 1},  {7, 0, 1, 0},
+                {7, 2, 0, 1},  {9, 3, 0, 1},  {10, 2, 0, 1}, {11, 0, 1, 0},
+                {11, 1, 2, 0}, {13, 3, 1, 0}, {15, 2, 2, 0}};
+    for (const auto& a : arcs) {
+        net.forward[a.node][a.slot] = a.forward;
+        net.backward[a.node][a.slot] = a.backward;
+    }
+    ZORVSEGraph graph(16, 128, 4, 4, 0);
+    net.buildInto(graph);
+    const float flow = graph.maxFlow();
+    ReferenceFlow reference(net);
+    EXPECT_EQ(static_cast<double>(flow), reference.solve());
+    std::vector<int> sinkSide(net.size());
+    for (int i = 0; i < net.size(); ++i) sinkSide[i] = graph.getTreeofNode(i);
+    EXPECT_EQ(sinkSide, reference.reachesSink());
+    EXPECT_EQ(net.cutCost(sinkSide), static_cast<double>(flow));
 }
