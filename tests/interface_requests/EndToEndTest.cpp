@@ -92,6 +92,36 @@ TEST_F(RequestTest, OddSizedBoxesGiveAValidResult) {
     }
 }
 
+// Disabled while the engine returns the raw cut without merging it into the
+// previous result: enable it with that merge.
+TEST_F(RequestTest, DISABLED_StepAfterBoxCutRefinesTheShownResult) {
+    // A removing outline over the left half of the box-cut object: the next
+    // result only loses object pixels, and only near that outline.
+    const SyntheticPicture p = syntheticEllipse(320, 240, false);
+    const std::vector<uint8_t> first = boxCut(p);
+    const int xm = (p.x1 + p.x2) / 2;
+    std::vector<int32_t> outline = {p.x1, p.y1, xm, p.y1, xm, p.y2, p.x1, p.y2};
+    setCurrentMarkerVector(static_cast<int>(outline.size()), outline.data());
+    std::vector<int32_t> marks(p.pixels.size(), 0);
+    for (int y = p.y1; y <= p.y2; ++y)
+        for (int x = p.x1; x <= xm; ++x) marks[static_cast<size_t>(y) * p.width + x] = 3;
+    setMarkerImage(p.width, p.height, marks.data(), 1);
+    std::vector<uint32_t> preview = p.pixels;
+    std::vector<uint8_t> second(p.pixels.size(), 7);
+    EXPECT_EQ(processSegment(p.width, p.height, p.width, preview.data(), second.data()), 0);
+    EXPECT_EQ(historyEntries(), 2);
+    size_t removed = 0, farRight = 0;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            const size_t i = static_cast<size_t>(y) * p.width + x;
+            ASSERT_FALSE(second[i] == 0 && first[i] != 0) << "object added at " << x << ", " << y;
+            removed += second[i] != first[i];
+            farRight += x > xm + 10 && second[i] != first[i];
+        }
+    EXPECT_GT(removed, 1000u);
+    EXPECT_EQ(farRight, 0u) << "pixels changed beyond the outline's working margin";
+}
+
 // An interactive step: outline stroke and marker image, then processSegment.
 class InteractiveStep : public RequestTest {
   protected:
