@@ -33,10 +33,12 @@ constexpr int32_t kPathEnd = -1;
 // Runs body(x0, x1) on four OpenMP sections, one per quarter of the columns
 // [0, W/4), [W/4, W/2), [W/2, 3(W/4)), [3(W/4), W). The last quarter takes
 // the columns that W/4 leaves over, so every column is visited exactly once.
+// The team has four threads: more would have no section to run and would
+// only lengthen the start and the closing barrier of the team.
 template <typename Body>
 void forColumnQuarters(int width, const Body& body) {
     const int q = width / 4;
-#pragma omp parallel sections
+#pragma omp parallel sections num_threads(4)
     {
 #pragma omp section
         body(0, q);
@@ -68,6 +70,7 @@ void paintOutline(const IplImage* outline, uint32_t* preview) {
         for (int y = 0; y < h; ++y) {
             const unsigned char* in = ZORV_Row(outline, y);
             uint32_t* out = preview + static_cast<size_t>(y) * w;
+#pragma omp simd
             for (int x = x0; x < x1; ++x)
                 if (in[x] == kOutlineFull) out[x] = kOutlineWord;
         }
@@ -105,6 +108,7 @@ extern "C" void loadMaskImageInfo(uint8_t* mask) {
             for (int y = 0; y < h; ++y) {
                 const unsigned char* in = ZORV_Row(result, y);
                 uint8_t* out = mask + static_cast<size_t>(y) * w;
+#pragma omp simd
                 for (int x = x0; x < x1; ++x) out[x] = in[x] == 255 ? kHostObject : kHostBackground;
             }
         });
