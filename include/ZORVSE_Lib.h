@@ -44,9 +44,13 @@ extern "C" {
 int setSourceImage(int width, int height, const uint32_t* pixels);
 
 /*
- * Creates the engine for the loaded picture and clears the cancellation and
- * homogeneous-scene flags. An earlier engine is released first. The argument
- * is not used. Requires a loaded picture (otherwise refused). Returns 0.
+ * Creates the engine for the loaded picture and makes it Ready: chooses the
+ * working size (the picture scaled down to about 76800 pixels when it is
+ * larger), builds the working copy, tests whether the picture is grey and
+ * computes the smoothness weights between neighbouring working pixels. Clears
+ * the cancellation and homogeneous-scene flags. An earlier engine is released
+ * first. The argument is not used. Requires a loaded picture (otherwise
+ * refused). Returns 0.
  */
 int initSegmentationEngine(int unused);
 
