@@ -169,10 +169,14 @@ extern "C" void fetch_path_array(int32_t** array, int32_t* count) {
         out[k++] = static_cast<int32_t>(n);
         for (const CvSeq* c = contours; c != nullptr; c = c->h_next) {
             out[k++] = c->total;
+            // A reader walks the sequence's blocks once; indexing would search them per point.
+            CvSeqReader reader;
+            cvStartReadSeq(c, &reader, 0);
             for (int i = 0; i < c->total; ++i) {
-                const CvPoint* p = CV_GET_SEQ_ELEM(CvPoint, c, i);
-                out[k++] = p->x;
-                out[k++] = p->y;
+                CvPoint p;
+                CV_READ_SEQ_ELEM(p, reader);
+                out[k++] = p.x;
+                out[k++] = p.y;
             }
             out[k++] = kPathEnd;
         }

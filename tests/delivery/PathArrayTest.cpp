@@ -1,6 +1,8 @@
 // The outline as the host's point array, and its hand-over.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <opencv2/imgproc.hpp>
 #include <vector>
 
 #include "DeliveryFixture.h"
@@ -73,6 +75,37 @@ TEST_F(DeliveryTest, HoledObjectGivesOuterAndHoleContours) {
         EXPECT_TRUE(p.first >= 2 && p.first <= 6 && p.second >= 2 && p.second <= 6);
         EXPECT_FALSE(p.first >= 3 && p.first <= 5 && p.second >= 3 && p.second <= 5);
     }
+}
+
+// Random blobs, many touching the picture's edge, with contours long enough
+// to span several blocks of the contour storage: the path array lists what
+// OpenCV's own contour finder (which frames its input) finds, in its order.
+TEST_F(DeliveryTest, PathArrayMatchesOpenCvContoursOnRandomBlobs) {
+    const int w = 1601, h = 1203;
+    cv::Mat noise(h, w, CV_32F);
+    cv::RNG rng(11);
+    rng.fill(noise, cv::RNG::UNIFORM, 0.0, 1.0);
+    cv::GaussianBlur(noise, noise, cv::Size(0, 0), 4.0);
+    cv::Mat blobs = noise > 0.5;
+    plantMask(w, h, [&](int x, int y) { return blobs.at<uint8_t>(y, x) != 0; });
+
+    std::vector<std::vector<cv::Point>> expected;
+    cv::findContours(blobs.clone(), expected, cv::RETR_LIST, cv::CHAIN_APPROX_SIMPLE);
+    size_t longest = 0;
+    for (const auto& c : expected) longest = std::max(longest, c.size());
+    ASSERT_GT(expected.size(), 50u);
+    ASSERT_GT(longest, 10000u);  // more points than one storage block holds
+
+    std::vector<uint32_t> preview(static_cast<size_t>(w) * h);
+    loadBlendedImageInfo(preview.data());
+    const Path a = fetchPath();
+    Path want{static_cast<int32_t>(expected.size())};
+    for (const auto& c : expected) {
+        want.push_back(static_cast<int32_t>(c.size()));
+        for (const cv::Point& p : c) want.insert(want.end(), {p.x, p.y});
+        want.push_back(-1);
+    }
+    EXPECT_EQ(a, want);
 }
 
 TEST_F(DeliveryTest, FetchConsumesTheOutline) {
