@@ -1,7 +1,7 @@
 // Grid max-flow benchmark: ZORVSEGraph against OpenCV's two-tree solver
 // cv::detail::GCGraph<float>, both in this process on the same graphs.
 //
-//   maxflow_bench [graphs-dir] [images-dir] [runs]
+//   maxflow_bench [graphs-dir] [images-dir] [runs] [name-filter]
 //
 // Instances: every NAME.g8 of graphs-dir (reference cut in NAME.ref.txt),
 // and graphs shaped like the library's own cuts, built here from a photo:
@@ -328,30 +328,47 @@ struct Row {
     bool ok;
 };
 
+// Graphs so small that one solve is near the clock's resolution are solved
+// in batches, and the times averaged over the batch. As in the library, our
+// graph is built once and refilled for every solve; the peer is built anew
+// each time, as its own users do.
+int batchSize(const Instance& in) {
+    return std::max(1, std::min(1000, 50000 / in.size()));
+}
+
 Row measure(const Instance& in, int runs) {
+    const int batch = batchSize(in);
     ZORVSEGraph ours(in.size(), 8 * in.size(), in.width, in.height, 0);
+    std::unique_ptr<cv::detail::GCGraph<float>> peer;
     Timing a, b;
     for (int r = 0; r < runs; ++r) {
-        auto t = Clock::now();
-        buildOurs(ours, in);
-        a.build.push_back(msSince(t));
-        t = Clock::now();
-        a.flow = ours.maxFlow();
-        a.solve.push_back(msSince(t));
+        double oursBuild = 0, oursSolve = 0, peerBuild = 0, peerSolve = 0;
+        for (int k = 0; k < batch; ++k) {
+            auto t = Clock::now();
+            buildOurs(ours, in);
+            oursBuild += msSince(t);
+            t = Clock::now();
+            a.flow = ours.maxFlow();
+            oursSolve += msSince(t);
 
-        cv::detail::GCGraph<float> peer;
-        t = Clock::now();
-        buildPeer(peer, in);
-        b.build.push_back(msSince(t));
-        t = Clock::now();
-        b.flow = peer.maxFlow();
-        b.solve.push_back(msSince(t));
+            peer.reset(new cv::detail::GCGraph<float>());
+            t = Clock::now();
+            buildPeer(*peer, in);
+            peerBuild += msSince(t);
+            t = Clock::now();
+            b.flow = peer->maxFlow();
+            peerSolve += msSince(t);
+        }
+        a.build.push_back(oursBuild / batch);
+        a.solve.push_back(oursSolve / batch);
+        b.build.push_back(peerBuild / batch);
+        b.solve.push_back(peerSolve / batch);
         if (r == runs - 1) {
             a.sourceSide.resize(in.size());
             b.sourceSide.resize(in.size());
             for (int i = 0; i < in.size(); ++i) {
                 a.sourceSide[i] = ours.getTreeofNode(i) == 0;
-                b.sourceSide[i] = peer.inSourceSegment(i);
+                b.sourceSide[i] = peer->inSourceSegment(i);
             }
         }
     }
@@ -378,6 +395,7 @@ int main(int argc, char** argv) {
     const std::string graphsDir = argc > 1 ? argv[1] : shared + "/graphs";
     const std::string imagesDir = argc > 2 ? argv[2] : shared + "/images";
     const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 9;
+    const std::string filter = argc > 4 ? argv[4] : "";
     ZORVSEMarker::m_exitApp = false;
     g_cancelTimer = nullptr;  // no request running: no time limit
 
@@ -410,25 +428,29 @@ int main(int argc, char** argv) {
                                       small.bg, small.beta));
     }
 
-    std::printf("%-24s %9s | %8s %8s | %8s %8s | %6s | %16s %16s %16s | %s\n", "instance", "size",
+    std::printf("%-24s %9s | %9s %9s | %9s %9s | %6s | %16s %16s %16s | %s\n", "instance", "size",
                 "build", "solve", "peer bld", "peer slv", "ratio", "cut", "peer cut", "reference",
                 "ok");
     std::vector<double> ratios;
     bool allOk = true;
     for (const Instance& in : instances) {
+        if (in.name.find(filter) == std::string::npos) continue;
         const Row r = measure(in, runs);
         const double ratio = r.oursSolve / r.peerSolve;
         ratios.push_back(ratio);
         allOk = allOk && r.ok;
         char size[32];
         std::snprintf(size, sizeof size, "%dx%d", r.w, r.h);
-        std::printf("%-24s %9s | %8.2f %8.2f | %8.2f %8.2f | %6.3f | %16.4f %16.4f %16.4f | %s%s\n",
+        std::printf("%-24s %9s | %9.4f %9.4f | %9.4f %9.4f | %6.3f | %16.4f %16.4f %16.4f | %s%s\n",
                     r.name.c_str(), size, r.oursBuild, r.oursSolve, r.peerBuild, r.peerSolve, ratio,
                     r.oursCut, r.peerCut, r.reference, r.ok ? "yes" : "NO",
                     in.reference < 0 ? " (ref: peer in double)" : "");
         std::fflush(stdout);
     }
-    std::printf("times in ms, median of %d runs; ratio = solve / peer solve\n", runs);
+    std::printf(
+        "times in ms, median of %d runs (graphs under 50000 nodes: averaged over a batch of "
+        "solves); ratio = solve / peer solve\n",
+        runs);
     if (ratios.empty()) return 1;
     std::printf("median ratio %.3f, worst ratio %.3f, all cuts at reference: %s\n", median(ratios),
                 *std::max_element(ratios.begin(), ratios.end()), allOk ? "yes" : "NO");

@@ -12,6 +12,7 @@ namespace {
 // Smallest allocation of either array, so that tiny grids need no special case.
 constexpr int kMinRecords = 16;
 constexpr int kCapsPerNode = 8;
+constexpr size_t kNodeBytes = sizeof(nodes) + sizeof(treeParent) + sizeof(int16_t);
 
 // Byte size of count elements of size bytes, or 0 when it does not fit the
 // allocator's unsigned size.
@@ -56,8 +57,10 @@ ZORVSEGraph::ZORVSEGraph(int nodeMax, int edgeMax, int width, int height, int nu
     const int64_t capValues =
         std::max<int64_t>(pairValues, static_cast<int64_t>(nodeMax) * kCapsPerNode) +
         static_cast<int64_t>(width + 2) * kCapsPerNode;
-    m_nodes = static_cast<nodes*>(allocateOrNull(nodeMax, sizeof(nodes), "ZORVSEGraph", 53));
+    // One block holds the records, then the parent arcs, then the tree tags.
+    m_nodes = static_cast<nodes*>(allocateOrNull(nodeMax, kNodeBytes, "ZORVSEGraph", 53));
     m_caps = static_cast<float*>(allocateOrNull(capValues, sizeof(float), "ZORVSEGraph", 54));
+    carveNodeArrays(nodeMax);
     if (m_nodes == nullptr || m_caps == nullptr) {
         // Without both arrays the graph holds nothing: addNode and addEdge see
         // no room, and the solver only returns the folded flow.
@@ -77,7 +80,7 @@ ZORVSEGraph::ZORVSEGraph(int nodeMax, int edgeMax, int width, int height, int nu
     m_activeFirst = m_activeLast = kNoLink;
     m_orphanFirst = m_orphanLast = kNoLink;
     initGridTables(width);
-    clearFolding();
+    for (auto& stripe : m_folded) stripe.store(0.0f, std::memory_order_relaxed);
 }
 
 ZORVSEGraph::ZORVSEGraph(ZORVSEGraph* whole, int blockRow, int blockCol, int blockWidth,
@@ -85,6 +88,8 @@ ZORVSEGraph::ZORVSEGraph(ZORVSEGraph* whole, int blockRow, int blockCol, int blo
     m_nodeCount = whole->m_nodeCount;
     m_capCount = whole->m_capCount;
     m_nodes = whole->m_nodes;
+    m_parent = whole->m_parent;
+    m_tree = whole->m_tree;
     m_nodeLast = whole->m_nodeLast;
     m_nodeMax = whole->m_nodeMax;
     m_caps = whole->m_caps;
@@ -104,7 +109,7 @@ ZORVSEGraph::ZORVSEGraph(ZORVSEGraph* whole, int blockRow, int blockCol, int blo
     m_allocNodes = whole->m_allocNodes;
     m_allocCaps = whole->m_allocCaps;
     initGridTables(m_gridWidth);
-    clearFolding();
+    for (auto& stripe : m_folded) stripe.store(0.0f, std::memory_order_relaxed);
 }
 
 ZORVSEGraph::~ZORVSEGraph() {
@@ -114,6 +119,16 @@ ZORVSEGraph::~ZORVSEGraph() {
     if (m_caps != nullptr) ZORV_Free_Msg(m_caps, "~ZORVSEGraph", 129);
     m_nodes = m_nodeLast = m_nodeMax = nullptr;
     m_caps = m_capLast = m_capMax = nullptr;
+}
+
+void ZORVSEGraph::carveNodeArrays(int32_t count) {
+    if (m_nodes == nullptr) {
+        m_parent = nullptr;
+        m_tree = nullptr;
+        return;
+    }
+    m_parent = reinterpret_cast<treeParent*>(m_nodes + count);
+    m_tree = reinterpret_cast<int16_t*>(m_parent + count);
 }
 
 void ZORVSEGraph::initGridTables(int width) {
@@ -131,30 +146,44 @@ void ZORVSEGraph::initGridTables(int width) {
 }
 
 void ZORVSEGraph::clearRecords(int32_t count) {
-    for (int32_t i = 0; i < count; ++i) {
+    initRecords(0, count);
+}
+
+void ZORVSEGraph::initRecords(int32_t first, int32_t count) {
+    for (int32_t i = first; i < first + count; ++i) {
         nodes& n = m_nodes[i];
-        n.parent = kNoParent;
-        n.tree = kFreeTree;
         n.trCap = 0.0f;
         n.nextActive = kNoLink;
         n.nextOrphan = kNoLink;
+        m_parent[i] = {kNoParent, kNoLink};
+        m_tree[i] = kFreeTree;
     }
 }
 
+int ZORVSEGraph::usedFoldStripes() const {
+    if (m_nodeCount <= 0) return 1;
+    return std::min(kFoldStripes, ((m_nodeCount - 1) >> kFoldStripeShift) + 1);
+}
+
 void ZORVSEGraph::clearFolding() {
-    for (auto& stripe : m_folded) stripe.store(0.0f, std::memory_order_relaxed);
+    for (int s = 0; s < usedFoldStripes(); ++s)
+        m_folded[s * kFoldStride].store(0.0f, std::memory_order_relaxed);
 }
 
 float ZORVSEGraph::takeFolding() {
     float sum = 0.0f;
-    for (int s = 0; s < kFoldStripes; ++s)
-        sum += m_folded[s * kFoldStride].exchange(0.0f, std::memory_order_relaxed);
+    for (int s = 0; s < usedFoldStripes(); ++s) {
+        // Called between the filling and the solve, on one thread.
+        std::atomic<float>& stripe = m_folded[s * kFoldStride];
+        sum += stripe.load(std::memory_order_relaxed);
+        stripe.store(0.0f, std::memory_order_relaxed);
+    }
     return sum;
 }
 
 float ZORVSEGraph::getFlow() const {
     float sum = m_flow;
-    for (int s = 0; s < kFoldStripes; ++s)
+    for (int s = 0; s < usedFoldStripes(); ++s)
         sum += m_folded[s * kFoldStride].load(std::memory_order_relaxed);
     return sum;
 }
@@ -167,14 +196,7 @@ void ZORVSEGraph::addNode(int count) {
                       "ZORVSEGraph::addNode: %d nodes requested, room for %d", count, room);
         count = room;
     }
-    for (int32_t i = 0; i < count; ++i) {
-        nodes& n = m_nodeLast[i];
-        n.parent = kNoParent;
-        n.tree = kFreeTree;
-        n.trCap = 0.0f;
-        n.nextActive = kNoLink;
-        n.nextOrphan = kNoLink;
-    }
+    initRecords(m_nodeCount, count);
     m_nodeLast += count;
     m_nodeCount += count;
 }
@@ -229,7 +251,7 @@ void ZORVSEGraph::addtWeights(int i, float capSource, float capSink) {
 
 int ZORVSEGraph::getTreeofNode(int i) const {
     if (i < 0 || i >= m_nodeCount) return 0;
-    return m_nodes[i].tree == kSinkTree ? 1 : 0;
+    return m_tree[i] == kSinkTree ? 1 : 0;
 }
 
 void ZORVSEGraph::reset() {

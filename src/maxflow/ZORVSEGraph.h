@@ -33,12 +33,12 @@
 // Residual capacity value of an arc that does not exist. Never a capacity.
 constexpr float kAbsentCap = -2.0f;
 
-// Values of nodes::parent other than an arc index.
+// Values of a node's parent (nodeParent) other than an arc index.
 constexpr int32_t kParentTerminal = -1;  // attached directly to its own terminal
 constexpr int32_t kNoParent = -3;        // free node or orphan
 
-// Values of nodes::tree. While the block-parallel solver partitions a graph
-// the field briefly holds block ids instead.
+// Values of a node's tree tag (nodeTree). While the block-parallel solver
+// partitions a graph the tag briefly holds block ids instead.
 constexpr int32_t kSourceTree = 0;
 constexpr int32_t kSinkTree = 1;
 constexpr int32_t kFreeTree = 2;
@@ -47,14 +47,17 @@ constexpr int32_t kFreeTree = 2;
 // queue links to itself.
 constexpr int32_t kNoLink = -1;
 
-// Per-node state of the network and of the solver's two search trees.
+// Per-node queue and terminal state. The search-tree fields of node i, its
+// parent arc and tree tag, are kept in separate dense arrays (nodeParent,
+// nodeTree) so that the walks along parent chains touch as few cache lines
+// as possible.
+//   parent: arc (index into the capacity array) from the node to its parent
+//     in its search tree, or kParentTerminal / kNoParent. A source-tree node's
+//     parent arc has residual capacity parent -> node (cap[parent ^ 1] > 0), a
+//     sink-tree node's node -> parent (cap[parent] > 0).
+//   tree: kSourceTree, kSinkTree or kFreeTree (block marks while the
+//     block-parallel solver partitions; they must fit in 16 bits).
 struct nodes {
-    // Arc (index into the capacity array) from this node to its parent in its
-    // search tree, or kParentTerminal / kNoParent. A source-tree node's parent
-    // arc has residual capacity in the direction parent -> node (cap[parent ^ 1]
-    // > 0); a sink-tree node's in the direction node -> parent (cap[parent] > 0).
-    int32_t parent;
-    int32_t tree;  // kSourceTree, kSinkTree or kFreeTree
     // Net residual terminal capacity: > 0 is source -> node, < 0 has the
     // magnitude of node -> sink, 0 means no terminal arc is left. A node has at
     // most one terminal arc with residual capacity.
@@ -66,6 +69,14 @@ struct nodes {
     int32_t nextActive;
     // Orphan-queue link (node id), same convention; cleared when popped.
     int32_t nextOrphan;
+};
+
+// A node's parent arc and, when that is an arc, the node it leads to (its
+// head), side by side: the walks along parent chains then depend on one load
+// per step. Set both through ZORVSEGraph::setParent outside the solver.
+struct treeParent {
+    int32_t arc;
+    int32_t node;
 };
 
 class ZORVSEGraph {
@@ -158,12 +169,23 @@ class ZORVSEGraph {
     // the first violation in *why (when given).
     bool checkInvariants(std::string* why = nullptr) const;
 
+    // Search-tree fields of node i (see nodes).
+    int32_t nodeParent(int32_t i) const { return m_parent[i].arc; }
+    void setParent(int32_t i, int32_t arc) {
+        m_parent[i].arc = arc;
+        m_parent[i].node = arc >= 0 ? arcHead(arc) : kNoLink;
+    }
+    int16_t& nodeTree(int32_t i) { return m_tree[i]; }
+    int16_t nodeTree(int32_t i) const { return m_tree[i]; }
+
     // Head node of arc e.
     int32_t arcHead(int32_t e) const { return ((e + 1) >> 3) + m_headOffset[(e + 1) & 7]; }
 
     int32_t m_nodeCount;    // nodes added
     int32_t m_capCount;     // capacity values stored (two per addEdge)
     nodes* m_nodes;         // node array (shared by block views)
+    treeParent* m_parent;   // parent per node, in the node allocation after the records
+    int16_t* m_tree;        // tree tag per node, in the node allocation after the parents
     nodes* m_nodeLast;      // first free record
     nodes* m_nodeMax;       // end of the node allocation
     float* m_caps;          // capacity array (shared by block views)
@@ -192,7 +214,12 @@ class ZORVSEGraph {
     static constexpr int kFoldStripeShift = 10;
 
     void initGridTables(int width);
+    void carveNodeArrays(int32_t count);
     void clearRecords(int32_t count);
+    void initRecords(int32_t first, int32_t count);
+    // Stripes that nodes 0..m_nodeCount-1 can reach; only these are cleared
+    // and summed, so that small graphs touch one cache line.
+    int usedFoldStripes() const;
     void clearFolding();
     float takeFolding();
 
@@ -241,7 +268,7 @@ inline int32_t ZORVSEGraph::popActive() {
 
 inline void ZORVSEGraph::pushOrphan(int32_t id) {
     nodes& n = m_nodes[id];
-    n.parent = kNoParent;
+    m_parent[id].arc = kNoParent;
     if (n.nextOrphan != kNoLink) return;
     n.nextOrphan = id;
     if (m_orphanLast == kNoLink)

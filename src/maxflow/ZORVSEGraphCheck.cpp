@@ -53,30 +53,32 @@ bool ZORVSEGraph::checkInvariants(std::string* why) const {
             return fail(why, i, "active link set outside the queue");
         if (!inOrphans[i] && v.nextOrphan != kNoLink)
             return fail(why, i, "orphan link set outside the queue");
-        if (inOrphans[i] && v.parent != kNoParent)
+        if (inOrphans[i] && m_parent[i].arc != kNoParent)
             return fail(why, i, "queued orphan has a parent");
 
-        if (v.tree == kFreeTree) {
-            if (v.parent != kNoParent) return fail(why, i, "free node has a parent");
+        const int32_t tree = m_tree[i], parent = m_parent[i].arc;
+        if (tree == kFreeTree) {
+            if (parent != kNoParent) return fail(why, i, "free node has a parent");
             continue;
         }
-        if (v.tree != kSourceTree && v.tree != kSinkTree) return fail(why, i, "bad tree tag");
-        const bool source = v.tree == kSourceTree;
-        if (v.parent == kNoParent) {
+        if (tree != kSourceTree && tree != kSinkTree) return fail(why, i, "bad tree tag");
+        const bool source = tree == kSourceTree;
+        if (parent == kNoParent) {
             if (!inOrphans[i]) return fail(why, i, "tree node without parent is not an orphan");
             continue;
         }
-        if (v.parent == kParentTerminal) {
+        if (parent == kParentTerminal) {
             if (source ? !(v.trCap > 0) : !(v.trCap < 0))
                 return fail(why, i, "root without terminal capacity");
             continue;
         }
-        const int32_t a = v.parent;
+        const int32_t a = parent;
         if (a < 0 || static_cast<int64_t>(a) + 1 >= m_allocCaps) return fail(why, i, "bad arc");
         if (arcHead(a ^ 1) != i) return fail(why, i, "parent arc does not leave the node");
         const int32_t p = arcHead(a);
         if (p < 0 || p >= n) return fail(why, i, "parent outside the graph");
-        if (m_nodes[p].tree != v.tree) return fail(why, i, "parent in another tree");
+        if (m_parent[i].node != p) return fail(why, i, "parent node is not the arc's head");
+        if (m_tree[p] != tree) return fail(why, i, "parent in another tree");
         if (source ? !(m_caps[a ^ 1] > 0) : !(m_caps[a] > 0))
             return fail(why, i, "saturated parent arc");
     }
@@ -84,9 +86,9 @@ bool ZORVSEGraph::checkInvariants(std::string* why) const {
     // Every chain ends at a terminal or at a queued orphan (no cycles).
     for (int32_t i = 0; i < n; ++i) {
         int32_t v = i, steps = 0;
-        while (m_nodes[v].tree != kFreeTree && m_nodes[v].parent >= 0) {
+        while (m_tree[v] != kFreeTree && m_parent[v].arc >= 0) {
             if (++steps > n) return fail(why, i, "parent chain has a cycle");
-            v = arcHead(m_nodes[v].parent);
+            v = m_parent[v].node;
         }
     }
     return true;

@@ -4,6 +4,7 @@
 // are FIFO; an orphan takes the valid neighbour with the fewest arcs to the
 // terminal as its new parent.
 #include <sys/time.h>
+#include <time.h>
 
 #include <algorithm>
 #include <climits>
@@ -18,41 +19,58 @@ namespace {
 // the request timer (not of this solve).
 constexpr double kRequestLimitMs = 10000.0;
 
-// Reads the request timer without writing into it, so that concurrent solves
-// may poll it.
+// The request limit as a deadline on a cheap monotonic clock, so that the
+// check after every iteration costs a few nanoseconds. The request timer is
+// read once, without writing into it, so that concurrent solves may poll it.
+// The coarse clock lags by at most a tick: the limit is never hit early.
 class RequestClock {
   public:
     RequestClock() {
         const ZORV_Timer* timer = g_cancelTimer;
         if (timer == nullptr) return;  // no request running: no limit
-        m_startMicros = micros(timer->startTime.seconds, timer->startTime.microseconds);
+        const double start = micros(timer->startTime.seconds, timer->startTime.microseconds);
         if (timer->isStopped != 0) {
             const double stop = micros(timer->stopTime.seconds, timer->stopTime.microseconds);
-            m_alwaysExpired = (stop - m_startMicros) * 0.001 > kRequestLimitMs;
+            m_alwaysExpired = (stop - start) * 0.001 > kRequestLimitMs;
             return;
         }
+        struct timeval now;
+        gettimeofday(&now, nullptr);
+        const double elapsedMs = (micros(now.tv_sec, now.tv_usec) - start) * 0.001;
+        m_deadlineMs = monotonicMs() + (kRequestLimitMs - elapsedMs);
         m_running = true;
     }
 
     bool expired() const {
         if (!m_running) return m_alwaysExpired;
-        struct timeval now;
-        gettimeofday(&now, nullptr);
-        return (micros(now.tv_sec, now.tv_usec) - m_startMicros) * 0.001 > kRequestLimitMs;
+        return monotonicMs() > m_deadlineMs;
     }
 
   private:
     static double micros(double seconds, double microseconds) {
         return seconds * 1000000.0 + microseconds;
     }
+    static double monotonicMs() {
+        struct timespec t;
+#ifdef CLOCK_MONOTONIC_COARSE
+        clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+#else
+        clock_gettime(CLOCK_MONOTONIC, &t);
+#endif
+        return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) * 1e-6;
+    }
     bool m_running = false;
     bool m_alwaysExpired = false;
-    double m_startMicros = 0.0;
+    double m_deadlineMs = 0.0;
 };
 
 bool cancelled() {
     return ZORVSEMarker::m_exitApp.load(std::memory_order_relaxed);
 }
+
+// Distance through a neighbour that is itself a root: the arc to it and its
+// terminal arc. No candidate can be nearer.
+constexpr int32_t kShortestDistance = 2;
 
 // Sentinel distance of a candidate that cannot win.
 constexpr int32_t kNoDistance = INT_MAX;
@@ -71,18 +89,18 @@ void ZORVSEGraph::maxflowInit() {
     if (m_nodes == nullptr || m_caps == nullptr) return;
     sealBorders();
     for (int32_t i = 0; i < m_nodeCount; ++i) {
-        nodes& n = m_nodes[i];
-        if (n.trCap > 0) {
-            n.tree = kSourceTree;
-            n.parent = kParentTerminal;
+        const float trCap = m_nodes[i].trCap;
+        if (trCap > 0) {
+            m_tree[i] = kSourceTree;
+            m_parent[i].arc = kParentTerminal;
             pushActive(i);
-        } else if (n.trCap < 0) {
-            n.tree = kSinkTree;
-            n.parent = kParentTerminal;
+        } else if (trCap < 0) {
+            m_tree[i] = kSinkTree;
+            m_parent[i].arc = kParentTerminal;
             pushActive(i);
         } else {
-            n.tree = kFreeTree;
-            n.parent = kNoParent;
+            m_tree[i] = kFreeTree;
+            m_parent[i].arc = kNoParent;
         }
     }
 }
@@ -92,6 +110,8 @@ float ZORVSEGraph::maxFlowSerialCall() {
     if (cancelled() || m_nodes == nullptr || m_caps == nullptr) return m_flow;
     const RequestClock clock;
     nodes* const N = m_nodes;
+    treeParent* const P = m_parent;
+    int16_t* const T = m_tree;
     const float* const C = m_caps;
     int32_t current = kNoLink;
     for (;;) {
@@ -105,34 +125,36 @@ float ZORVSEGraph::maxFlowSerialCall() {
         // reaches the other tree.
         int32_t middle = -1, sourceEnd = 0, sinkEnd = 0;
         const int32_t base = 8 * current;
-        if (N[current].tree == kSourceTree) {
+        if (T[current] == kSourceTree) {
+#pragma GCC unroll 8
             for (int k = 0; k < 8; ++k) {
                 const int32_t e = base + m_scanArc[k];
                 if (!(C[e] > 0)) continue;
                 const int32_t j = current + m_scanNode[k];
-                nodes& nj = N[j];
-                if (nj.tree == kFreeTree) {
-                    nj.tree = kSourceTree;
-                    nj.parent = e ^ 1;
+                const int16_t tj = T[j];
+                if (tj == kFreeTree) {
+                    T[j] = kSourceTree;
+                    P[j] = {e ^ 1, current};
                     pushActive(j);
-                } else if (nj.tree == kSinkTree) {
+                } else if (tj == kSinkTree) {
                     middle = e;
                     sourceEnd = current;
                     sinkEnd = j;
                     break;
                 }
             }
-        } else if (N[current].tree == kSinkTree) {
+        } else if (T[current] == kSinkTree) {
+#pragma GCC unroll 8
             for (int k = 0; k < 8; ++k) {
                 const int32_t e = base + m_scanArc[k];
                 if (!(C[e ^ 1] > 0)) continue;
                 const int32_t j = current + m_scanNode[k];
-                nodes& nj = N[j];
-                if (nj.tree == kFreeTree) {
-                    nj.tree = kSinkTree;
-                    nj.parent = e ^ 1;
+                const int16_t tj = T[j];
+                if (tj == kFreeTree) {
+                    T[j] = kSinkTree;
+                    P[j] = {e ^ 1, current};
                     pushActive(j);
-                } else if (nj.tree == kSourceTree) {
+                } else if (tj == kSourceTree) {
                     middle = e ^ 1;
                     sourceEnd = j;
                     sinkEnd = current;
@@ -164,16 +186,17 @@ void ZORVSEGraph::AugmentPath(int middleArc) {
 
 void ZORVSEGraph::augment(int32_t middleArc, int32_t sourceEnd, int32_t sinkEnd) {
     nodes* const N = m_nodes;
+    const treeParent* const P = m_parent;
     float* const C = m_caps;
 
     // 1. Bottleneck: the middle arc, the sink-side arcs toward the sink, the
     //    source-side arcs toward the path, and both terminal arcs.
     float f = C[middleArc];
     int32_t v = sinkEnd;
-    for (int32_t a; (a = N[v].parent) != kParentTerminal; v = arcHead(a)) f = std::min(f, C[a]);
+    for (int32_t a; (a = P[v].arc) != kParentTerminal; v = P[v].node) f = std::min(f, C[a]);
     f = std::min(f, -N[v].trCap);
     v = sourceEnd;
-    for (int32_t a; (a = N[v].parent) != kParentTerminal; v = arcHead(a)) f = std::min(f, C[a ^ 1]);
+    for (int32_t a; (a = P[v].arc) != kParentTerminal; v = P[v].node) f = std::min(f, C[a ^ 1]);
     f = std::min(f, N[v].trCap);
 
     // 2. Push f through the middle arc.
@@ -183,8 +206,8 @@ void ZORVSEGraph::augment(int32_t middleArc, int32_t sourceEnd, int32_t sinkEnd)
     // 3. Sink side, from the middle outward; saturated parent arcs orphan
     //    their child, a saturated terminal arc its root.
     v = sinkEnd;
-    for (int32_t a; (a = N[v].parent) != kParentTerminal;) {
-        const int32_t parent = arcHead(a);
+    for (int32_t a; (a = P[v].arc) != kParentTerminal;) {
+        const int32_t parent = P[v].node;
         C[a] -= f;
         C[a ^ 1] += f;
         if (C[a] == 0) pushOrphan(v);
@@ -195,8 +218,8 @@ void ZORVSEGraph::augment(int32_t middleArc, int32_t sourceEnd, int32_t sinkEnd)
 
     // 4. Source side, the same in the other direction.
     v = sourceEnd;
-    for (int32_t a; (a = N[v].parent) != kParentTerminal;) {
-        const int32_t parent = arcHead(a);
+    for (int32_t a; (a = P[v].arc) != kParentTerminal;) {
+        const int32_t parent = P[v].node;
         C[a ^ 1] -= f;
         C[a] += f;
         if (C[a ^ 1] == 0) pushOrphan(v);
@@ -212,7 +235,7 @@ void ZORVSEGraph::drainOrphans() {
     while (!cancelled()) {
         const int32_t o = popOrphan();
         if (o == kNoLink) return;
-        const int32_t tree = m_nodes[o].tree;
+        const int32_t tree = m_tree[o];
         if (tree == kSinkTree)
             adoptSinkOrphan(o);
         else if (tree == kSourceTree)
@@ -224,15 +247,15 @@ void ZORVSEGraph::drainOrphans() {
 // (the arc orphan -> j and the terminal arc included), or kNoDistance when
 // j's chain ends at another orphan or cannot beat bound.
 int32_t ZORVSEGraph::distanceToTerminal(int32_t j, int32_t bound) const {
-    const nodes* const N = m_nodes;
+    const treeParent* const P = m_parent;
     int32_t d = 1;
     for (int32_t v = j;;) {
-        const int32_t a = N[v].parent;
+        const int32_t a = P[v].arc;
         if (a == kParentTerminal) return d + 1;
         if (a == kNoParent) return kNoDistance;
         ++d;
         if (d + 1 >= bound) return kNoDistance;  // cannot be strictly shorter
-        v = arcHead(a);
+        v = P[v].node;
     }
 }
 
@@ -245,26 +268,30 @@ void ZORVSEGraph::ProcessSinkOrphans(nodes* o) {
 }
 
 void ZORVSEGraph::adoptSourceOrphan(int32_t o) {
-    nodes* const N = m_nodes;
+    treeParent* const P = m_parent;
+    int16_t* const T = m_tree;
     const float* const C = m_caps;
     const int32_t base = 8 * o;
 
     // 1-3. The neighbour with residual capacity toward o whose chain reaches
     //      the source in the fewest arcs; the first in scan order on a tie.
-    int32_t best = -1, bestDistance = kNoDistance;
+    int32_t best = -1, bestNode = kNoLink, bestDistance = kNoDistance;
+#pragma GCC unroll 8
     for (int k = 0; k < 8; ++k) {
         const int32_t e = base + m_scanArc[k];
         if (!(C[e ^ 1] > 0)) continue;
-        const nodes& nj = N[o + m_scanNode[k]];
-        if (nj.tree != kSourceTree || nj.parent == kNoParent) continue;
-        const int32_t d = distanceToTerminal(o + m_scanNode[k], bestDistance);
+        const int32_t j = o + m_scanNode[k];
+        if (T[j] != kSourceTree || P[j].arc == kNoParent) continue;
+        const int32_t d = distanceToTerminal(j, bestDistance);
         if (d < bestDistance) {
             bestDistance = d;
             best = e;
+            bestNode = j;
+            if (d == kShortestDistance) break;  // a root: nothing later can win
         }
     }
     if (best >= 0) {
-        N[o].parent = best;
+        P[o] = {best, bestNode};
         return;
     }
 
@@ -273,48 +300,52 @@ void ZORVSEGraph::adoptSourceOrphan(int32_t o) {
     //    Orphan neighbours are activated too: one that is re-adopted is the
     //    only node left that can reach o, and without that the cut would miss
     //    nodes that still reach the terminal.
-    N[o].tree = kFreeTree;
+    T[o] = kFreeTree;
+#pragma GCC unroll 8
     for (int k = 0; k < 8; ++k) {
         const int32_t e = base + m_scanArc[k];
         if (C[e] == kAbsentCap) continue;
         const int32_t j = o + m_scanNode[k];
-        const nodes& nj = N[j];
-        if (nj.tree != kSourceTree) continue;
+        if (T[j] != kSourceTree) continue;
         if (C[e ^ 1] > 0) pushActive(j);
-        if (nj.parent == (e ^ 1)) pushOrphan(j);
+        if (P[j].arc == (e ^ 1)) pushOrphan(j);
     }
 }
 
 void ZORVSEGraph::adoptSinkOrphan(int32_t o) {
-    nodes* const N = m_nodes;
+    treeParent* const P = m_parent;
+    int16_t* const T = m_tree;
     const float* const C = m_caps;
     const int32_t base = 8 * o;
 
-    int32_t best = -1, bestDistance = kNoDistance;
+    int32_t best = -1, bestNode = kNoLink, bestDistance = kNoDistance;
+#pragma GCC unroll 8
     for (int k = 0; k < 8; ++k) {
         const int32_t e = base + m_scanArc[k];
         if (!(C[e] > 0)) continue;
-        const nodes& nj = N[o + m_scanNode[k]];
-        if (nj.tree != kSinkTree || nj.parent == kNoParent) continue;
-        const int32_t d = distanceToTerminal(o + m_scanNode[k], bestDistance);
+        const int32_t j = o + m_scanNode[k];
+        if (T[j] != kSinkTree || P[j].arc == kNoParent) continue;
+        const int32_t d = distanceToTerminal(j, bestDistance);
         if (d < bestDistance) {
             bestDistance = d;
             best = e;
+            bestNode = j;
+            if (d == kShortestDistance) break;  // a root: nothing later can win
         }
     }
     if (best >= 0) {
-        N[o].parent = best;
+        P[o] = {best, bestNode};
         return;
     }
 
-    N[o].tree = kFreeTree;
+    T[o] = kFreeTree;
+#pragma GCC unroll 8
     for (int k = 0; k < 8; ++k) {
         const int32_t e = base + m_scanArc[k];
         if (C[e] == kAbsentCap) continue;
         const int32_t j = o + m_scanNode[k];
-        const nodes& nj = N[j];
-        if (nj.tree != kSinkTree) continue;
+        if (T[j] != kSinkTree) continue;
         if (C[e] > 0) pushActive(j);
-        if (nj.parent == (e ^ 1)) pushOrphan(j);
+        if (P[j].arc == (e ^ 1)) pushOrphan(j);
     }
 }

@@ -25,8 +25,8 @@ TEST(FlowGraph, NewNodesAreFreeAndUnqueued) {
     ASSERT_EQ(g.m_nodeCount, 4);
     EXPECT_EQ(g.m_nodeLast, g.m_nodes + 4);
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(g.m_nodes[i].parent, kNoParent);
-        EXPECT_EQ(g.m_nodes[i].tree, kFreeTree);
+        EXPECT_EQ(g.nodeParent(i), kNoParent);
+        EXPECT_EQ(g.nodeTree(i), kFreeTree);
         EXPECT_EQ(g.m_nodes[i].trCap, 0.0f);
         EXPECT_FALSE(queued(g.m_nodes[i].nextActive));
         EXPECT_FALSE(queued(g.m_nodes[i].nextOrphan));
@@ -199,16 +199,16 @@ TEST(FlowGraph, OrphanQueueIsFifoAndRequeueOnlyDropsTheParent) {
     ZORVSEGraph g(16, 16, 4, 4, 0);
     g.addNode(4);
     nodes* n = g.m_nodes;
-    n[1].tree = kSourceTree;
-    n[1].parent = kParentTerminal;
-    n[3].tree = kSourceTree;
-    n[3].parent = kParentTerminal;
+    g.nodeTree(1) = kSourceTree;
+    g.setParent(1, kParentTerminal);
+    g.nodeTree(3) = kSourceTree;
+    g.setParent(3, kParentTerminal);
     g.AddToOrphanQueue(n + 1);
     g.AddToOrphanQueue(n + 3);
-    EXPECT_EQ(n[1].parent, kNoParent);
-    n[1].parent = 8;  // re-adopted meanwhile
+    EXPECT_EQ(g.nodeParent(1), kNoParent);
+    g.setParent(1, 8);  // re-adopted meanwhile
     g.AddToOrphanQueue(n + 1);
-    EXPECT_EQ(n[1].parent, kNoParent);
+    EXPECT_EQ(g.nodeParent(1), kNoParent);
     EXPECT_TRUE(g.checkInvariants());
     nodes* top = g.GetTopOrphanQueueNode();
     EXPECT_EQ(top, n + 1);
@@ -245,7 +245,7 @@ TEST(FlowGraph, ResetClearsWhatTheLastBuildUsed) {
     EXPECT_EQ(g.m_activeFirst, kNoLink);
     EXPECT_EQ(g.m_orphanFirst, kNoLink);
     for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(g.m_nodes[i].tree, kFreeTree);
+        EXPECT_EQ(g.nodeTree(i), kFreeTree);
         EXPECT_EQ(g.m_nodes[i].trCap, 0.0f);
         EXPECT_FALSE(queued(g.m_nodes[i].nextActive));
     }

@@ -52,8 +52,8 @@ TEST_F(SerialSolver, TwoByOneCutAtTheSinkArcFreesAndRegrowsTheSinkNode) {
     net.buildInto(g);
     ASSERT_EQ(g.m_caps[9], 4.0f);
     EXPECT_EQ(g.maxFlow(), 3.0f);
-    EXPECT_EQ(g.m_nodes[1].tree, kSourceTree);
-    EXPECT_EQ(g.m_nodes[1].parent, 8);  // back to node 0 over the arc with 1 left
+    EXPECT_EQ(g.nodeTree(1), kSourceTree);
+    EXPECT_EQ(g.nodeParent(1), 8);  // back to node 0 over the arc with 1 left
     EXPECT_EQ(g.m_caps[9], 1.0f);
     EXPECT_EQ(g.m_caps[8], 3.0f);
     EXPECT_EQ(g.m_nodes[0].trCap, 2.0f);
@@ -68,9 +68,9 @@ TEST_F(SerialSolver, TwoByOneCutAtTheMiddleArcKeepsBothTrees) {
     ZORVSEGraph g(2, 16, 2, 1, 0);
     net.buildInto(g);
     EXPECT_EQ(g.maxFlow(), 2.0f);
-    EXPECT_EQ(g.m_nodes[0].tree, kSourceTree);
+    EXPECT_EQ(g.nodeTree(0), kSourceTree);
     EXPECT_EQ(g.m_nodes[0].trCap, 3.0f);
-    EXPECT_EQ(g.m_nodes[1].tree, kSinkTree);
+    EXPECT_EQ(g.nodeTree(1), kSinkTree);
     EXPECT_EQ(g.m_nodes[1].trCap, -1.0f);
     EXPECT_EQ(g.getTreeofNode(0), 0);
     EXPECT_EQ(g.getTreeofNode(1), 1);
@@ -159,8 +159,8 @@ TEST_F(SerialSolver, ExpiredRequestTimerStopsAfterTheFirstIteration) {
     startTimerAgo(11000);
     EXPECT_EQ(g.maxFlow(), 0.0f);
     EXPECT_TRUE(ZORVSEMarker::m_exitApp.load());
-    EXPECT_EQ(g.m_nodes[1].tree, kSourceTree);
-    EXPECT_EQ(g.m_nodes[2].tree, kFreeTree);
+    EXPECT_EQ(g.nodeTree(1), kSourceTree);
+    EXPECT_EQ(g.nodeTree(2), kFreeTree);
     expectValid(g);
 
     // A fresh request with time left runs to the end.
@@ -186,11 +186,11 @@ TEST_F(SerialSolver, AugmentationSaturatesTheBottleneckAndOrphansInPathOrder) {
     }
     g.maxflowInit();
     nodes* n = g.m_nodes;
-    n[1].tree = kSourceTree;
-    n[1].parent = 8 * 1 + 0;  // 1 -> 0
-    n[2].tree = kSinkTree;
-    n[2].parent = 8 * 3 + 1;   // 2 -> 3
-    g.AugmentPath(8 * 2 + 1);  // 1 -> 2, capacity 1: the bottleneck
+    g.nodeTree(1) = kSourceTree;
+    g.setParent(1, 8 * 1 + 0);  // 1 -> 0
+    g.nodeTree(2) = kSinkTree;
+    g.setParent(2, 8 * 3 + 1);  // 2 -> 3
+    g.AugmentPath(8 * 2 + 1);   // 1 -> 2, capacity 1: the bottleneck
     EXPECT_EQ(g.getFlow(), 1.0f);
     EXPECT_EQ(g.m_caps[8 * 2 + 1], 0.0f);
     EXPECT_EQ(g.m_caps[8 * 2 + 0], 1.0f);
@@ -210,8 +210,8 @@ TEST_F(SerialSolver, AugmentationSaturatesTheBottleneckAndOrphansInPathOrder) {
         for (int k = 1; k < 4; ++k) h.addEdge(i, 0, 0, 0, true);
     }
     h.maxflowInit();
-    h.m_nodes[1].tree = kSourceTree;
-    h.m_nodes[1].parent = 8 * 1 + 0;
+    h.nodeTree(1) = kSourceTree;
+    h.setParent(1, 8 * 1 + 0);
     h.AugmentPath(8 * 2 + 1);  // 1 -> 2
     EXPECT_EQ(h.getFlow(), 2.0f);
     EXPECT_EQ(h.GetTopOrphanQueueNode(), h.m_nodes + 2);  // sink root
@@ -247,19 +247,19 @@ TEST_F(SerialSolver, OrphanAdoptsTheNearestNeighbourEarliestInScanOrder) {
         g.maxflowInit();
         nodes* n = g.m_nodes;
         for (int i = 0; i < 9; ++i) {
-            n[i].tree = kFreeTree;
-            n[i].parent = kNoParent;
+            g.nodeTree(i) = kFreeTree;
+            g.setParent(i, kNoParent);
         }
         // Hand-made chains to the source, all inside column 0, row 0 and
         // column 2: a depth-d neighbour is d arcs from its root.
         auto root = [&](int i) {
-            n[i].tree = kSourceTree;
-            n[i].parent = kParentTerminal;
+            g.nodeTree(i) = kSourceTree;
+            g.setParent(i, kParentTerminal);
             n[i].trCap = 1;
         };
         auto child = [&](int i, int arc) {
-            n[i].tree = kSourceTree;
-            n[i].parent = arc;
+            g.nodeTree(i) = kSourceTree;
+            g.setParent(i, arc);
         };
         // left neighbour 3: depth 1 = root; depth 3 = 3 <- 6 <- 7 (root).
         if (c.leftDepth == 1) root(3);
@@ -280,15 +280,15 @@ TEST_F(SerialSolver, OrphanAdoptsTheNearestNeighbourEarliestInScanOrder) {
             root(2);
             child(5, 8 * 5 + 4);  // 5 -> 2
         }
-        n[4].tree = kSourceTree;
-        n[4].parent = kNoParent;
+        g.nodeTree(4) = kSourceTree;
+        g.setParent(4, kNoParent);
         g.ProcessSourceOrphans(n + 4);
         if (c.expectedArc >= 0) {
-            EXPECT_EQ(n[4].parent, c.expectedArc);
-            EXPECT_EQ(n[4].tree, kSourceTree);
+            EXPECT_EQ(g.nodeParent(4), c.expectedArc);
+            EXPECT_EQ(g.nodeTree(4), kSourceTree);
         } else {
-            EXPECT_EQ(n[4].parent, kNoParent);
-            EXPECT_EQ(n[4].tree, kFreeTree);
+            EXPECT_EQ(g.nodeParent(4), kNoParent);
+            EXPECT_EQ(g.nodeTree(4), kFreeTree);
         }
     }
 }
@@ -311,16 +311,75 @@ TEST_F(SerialSolver, FreedOrphanOrphansItsChildrenAndActivatesItsFeeders) {
     while (g.GetTopActiveQueueNode() != nullptr) {
     }
     n[2].nextActive = kNoLink;
-    n[0].tree = kSourceTree;
-    n[0].parent = 8 * 1 + 1;  // 0 -> 1
-    n[1].tree = kSourceTree;
-    n[1].parent = kNoParent;
+    g.nodeTree(0) = kSourceTree;
+    g.setParent(0, 8 * 1 + 1);  // 0 -> 1
+    g.nodeTree(1) = kSourceTree;
+    g.setParent(1, kNoParent);
     g.ProcessSourceOrphans(n + 1);
-    EXPECT_EQ(n[1].tree, kFreeTree);
+    EXPECT_EQ(g.nodeTree(1), kFreeTree);
     EXPECT_EQ(g.GetTopOrphanQueueNode(), n + 0);  // its child
-    EXPECT_EQ(n[0].parent, kNoParent);
+    EXPECT_EQ(g.nodeParent(0), kNoParent);
     // Node 0 can push into 1 (value 9 = 0 -> 1 is 1) and is queued; node 2
     // cannot (2 -> 1 is saturated) and is not.
     EXPECT_EQ(g.GetTopActiveQueueNode(), n + 0);
     EXPECT_EQ(g.GetTopActiveQueueNode(), nullptr);
+}
+
+TEST_F(SerialSolver, StoppedRequestTimerCountsItsFrozenReading) {
+    const GridNetwork net = twoByOne(4);
+    ZORVSEGraph g(2, 16, 2, 1, 0);
+    struct Case {
+        int elapsedMs;
+        bool stops;
+    } cases[] = {{11000, true}, {9000, false}};
+    for (const Case& c : cases) {
+        ZORVSEMarker::m_exitApp = false;
+        if (g_cancelTimer != nullptr) destroy_timer(g_cancelTimer);
+        startTimerAgo(c.elapsedMs);
+        stop_cpu_timer(g_cancelTimer);
+        net.buildInto(g);
+        // The first iteration augments and frees node 1; only a solve that
+        // goes on grows node 0's tree back into it.
+        EXPECT_EQ(g.maxFlow(), 3.0f) << c.elapsedMs;
+        EXPECT_EQ(ZORVSEMarker::m_exitApp.load(), c.stops) << c.elapsedMs;
+        EXPECT_EQ(g.nodeTree(1), c.stops ? kFreeTree : kSourceTree) << c.elapsedMs;
+    }
+}
+
+// Until the block-parallel solver exists, a graph with blocks is solved by
+// the serial solver and gives the same cut.
+TEST_F(SerialSolver, GraphWithBlocksGivesTheSerialCut) {
+    GridNetwork net(6, 5);
+    for (int i = 0; i < net.size(); ++i) {
+        net.source[i] = static_cast<float>((i * 7) % 5);
+        net.sink[i] = static_cast<float>((i * 3) % 4);
+        net.forward[i].fill(1.5f);
+        net.backward[i].fill(0.5f);
+    }
+    ZORVSEGraph serial(30, 240, 6, 5, 0), blocks(30, 240, 6, 5, 4);
+    net.buildInto(serial);
+    net.buildInto(blocks);
+    EXPECT_EQ(blocks.maxFlow(), serial.maxFlow());
+    for (int i = 0; i < net.size(); ++i)
+        EXPECT_EQ(blocks.getTreeofNode(i), serial.getTreeofNode(i)) << i;
+}
+
+// A block view shares the arrays of its graph, has its own queues and flow,
+// and releases nothing when destroyed.
+TEST_F(SerialSolver, BlockViewSharesTheArraysAndOwnsNothing) {
+    const GridNetwork net = twoByOne(4);
+    ZORVSEGraph g(2, 16, 2, 1, 0);
+    net.buildInto(g);
+    g.maxflowInit();
+    {
+        ZORVSEGraph view(&g, 0, 1, 1, 1);
+        EXPECT_EQ(view.m_nodes, g.m_nodes);
+        EXPECT_EQ(view.m_caps, g.m_caps);
+        EXPECT_EQ(view.m_nodeCount, 2);
+        EXPECT_EQ(view.m_blockCol, 1);
+        EXPECT_EQ(view.GetTopActiveQueueNode(), nullptr);
+        EXPECT_EQ(view.m_headOffset[3], -3);
+    }
+    EXPECT_EQ(g.m_caps[9], 4.0f);  // intact after the view is gone
+    EXPECT_EQ(g.maxFlowSerialCall(), 3.0f);
 }
