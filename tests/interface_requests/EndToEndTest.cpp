@@ -2,6 +2,9 @@
 // object's mask, preview and outline out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "LogCapture.h"
 #include "RequestFixture.h"
 #include "Synthetic.h"
@@ -92,34 +95,76 @@ TEST_F(RequestTest, OddSizedBoxesGiveAValidResult) {
     }
 }
 
-// Disabled while the engine returns the raw cut without merging it into the
-// previous result: enable it with that merge.
-TEST_F(RequestTest, DISABLED_StepAfterBoxCutRefinesTheShownResult) {
-    // A removing outline over the left half of the box-cut object: the next
-    // result only loses object pixels, and only near that outline.
-    const SyntheticPicture p = syntheticEllipse(320, 240, false);
+// Two discs of different colours on a noisy background: red at the left,
+// green at the right. truth: 1 red, 2 green.
+SyntheticPicture twoDiscs(int w, int h) {
+    SyntheticPicture p;
+    p.width = w;
+    p.height = h;
+    p.pixels.resize(static_cast<size_t>(w) * h);
+    p.truth.resize(p.pixels.size());
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> noise(-15, 15);
+    auto channel = [&](int v) { return static_cast<uint32_t>(std::clamp(v + noise(rng), 0, 255)); };
+    const double r = 0.18 * h;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double dy = y + 0.5 - 0.5 * h;
+            const double dl = x + 0.5 - 0.25 * w, dr = x + 0.5 - 0.75 * w;
+            const int disc = dl * dl + dy * dy <= r * r ? 1 : dr * dr + dy * dy <= r * r ? 2 : 0;
+            const int rgb[3][3] = {{40, 110, 170}, {200, 60, 50}, {60, 200, 70}};
+            const size_t i = static_cast<size_t>(y) * w + x;
+            p.pixels[i] = 0xFF000000u | channel(rgb[disc][0]) << 16 | channel(rgb[disc][1]) << 8 |
+                          channel(rgb[disc][2]);
+            p.truth[i] = static_cast<uint8_t>(disc);
+        }
+    p.x1 = static_cast<int>(0.25 * w - r) - 12;
+    p.x2 = static_cast<int>(0.75 * w + r) + 12;
+    p.y1 = static_cast<int>(0.5 * h - r) - 12;
+    p.y2 = static_cast<int>(0.5 * h + r) + 12;
+    return p;
+}
+
+TEST_F(RequestTest, RemovingStepAfterBoxCutChangesOnlyItsOwnRegion) {
+    // A box around both discs, then a removing outline around the green one:
+    // the green disc goes, and the red one, outside the outline's working
+    // region, keeps the first result exactly.
+    const SyntheticPicture p = twoDiscs(320, 240);
     const std::vector<uint8_t> first = boxCut(p);
-    const int xm = (p.x1 + p.x2) / 2;
-    std::vector<int32_t> outline = {p.x1, p.y1, xm, p.y1, xm, p.y2, p.x1, p.y2};
+    const int gx1 = p.width / 2 + 8, gx2 = p.x2, gy1 = p.y1, gy2 = p.y2;
+    std::vector<int32_t> outline = {gx1, gy1, gx2, gy1, gx2, gy2, gx1, gy2};
     setCurrentMarkerVector(static_cast<int>(outline.size()), outline.data());
     std::vector<int32_t> marks(p.pixels.size(), 0);
-    for (int y = p.y1; y <= p.y2; ++y)
-        for (int x = p.x1; x <= xm; ++x) marks[static_cast<size_t>(y) * p.width + x] = 3;
+    for (int y = gy1; y <= gy2; ++y)
+        for (int x = gx1; x <= gx2; ++x) marks[static_cast<size_t>(y) * p.width + x] = 3;
     setMarkerImage(p.width, p.height, marks.data(), 1);
     std::vector<uint32_t> preview = p.pixels;
     std::vector<uint8_t> second(p.pixels.size(), 7);
-    EXPECT_EQ(processSegment(p.width, p.height, p.width, preview.data(), second.data()), 0);
+    ASSERT_EQ(processSegment(p.width, p.height, p.width, preview.data(), second.data()), 0);
     EXPECT_EQ(historyEntries(), 2);
-    size_t removed = 0, farRight = 0;
+
+    size_t green = 0, greenKept = 0;
     for (int y = 0; y < p.height; ++y)
         for (int x = 0; x < p.width; ++x) {
             const size_t i = static_cast<size_t>(y) * p.width + x;
+            // Host masks: 0 = object. A removing step never adds object.
             ASSERT_FALSE(second[i] == 0 && first[i] != 0) << "object added at " << x << ", " << y;
-            removed += second[i] != first[i];
-            farRight += x > xm + 10 && second[i] != first[i];
+            if (x < gx1 - 12) {
+                ASSERT_EQ(second[i], first[i]) << "changed at " << x << ", " << y;
+            }
+            if (p.truth[i] == 2) {
+                ++green;
+                greenKept += second[i] == 0;
+            }
         }
-    EXPECT_GT(removed, 1000u);
-    EXPECT_EQ(farRight, 0u) << "pixels changed beyond the outline's working margin";
+    size_t red = 0, redFound = 0;
+    for (size_t i = 0; i < first.size(); ++i)
+        if (p.truth[i] == 1) {
+            ++red;
+            redFound += first[i] == 0;
+        }
+    EXPECT_GT(redFound, red * 9 / 10) << "the box cut found the red disc";
+    EXPECT_LT(greenKept, green / 10) << "the removing outline took the green disc away";
 }
 
 // An interactive step: outline stroke and marker image, then processSegment.
