@@ -10,7 +10,9 @@
 #include "ZORVSELog.h"
 #include "ZORVSEMarker.h"
 
-void ZORVSEHybrid::postProcess(IplImage* result) { mergeWithPrevious(result); }
+void ZORVSEHybrid::postProcess(IplImage* result) {
+    mergeWithPrevious(result);
+}
 
 void ZORVSEHybrid::mergeWithPrevious(IplImage* mask) const {
     const IplImage* prev = ZORVSEMarker::m_prevResult;
