@@ -21,6 +21,7 @@ int32_t ZORVSEManageUndoRedo::m_maxSize = kSlots;
 int32_t ZORVSEManageUndoRedo::m_bottom = 0;
 int32_t ZORVSEManageUndoRedo::m_current = 0;
 int32_t ZORVSEManageUndoRedo::m_top = 0;
+bool ZORVSEManageUndoRedo::m_untouched = false;
 
 void ZORVSEManageUndoRedo::allocate() {
     deallocate();
@@ -33,12 +34,6 @@ void ZORVSEManageUndoRedo::allocate() {
     try {
         uint32_t* words = new uint32_t[static_cast<size_t>(w) * static_cast<size_t>(h)];
         for (int32_t x = 0; x < w; ++x) columns[x] = words + static_cast<size_t>(x) * h;
-        // Written once here, column blocks in parallel: a fresh store's first
-        // push would otherwise read untouched pages before writing them, and
-        // every such page costs a copy-on-write fault with a TLB flush on all
-        // the team's cores.
-#pragma omp parallel for schedule(static)
-        for (int32_t x = 0; x < w; ++x) std::memset(columns[x], 0, sizeof(uint32_t) * h);
     } catch (...) {
         delete[] columns;
         throw;
@@ -46,6 +41,7 @@ void ZORVSEManageUndoRedo::allocate() {
     m_bitPlane = columns;
     width = w;
     height = h;
+    m_untouched = true;
 }
 
 void ZORVSEManageUndoRedo::deallocate() {
@@ -74,14 +70,23 @@ void ZORVSEManageUndoRedo::setMask(int slot, const IplImage* mask) {
                       slot);
         return;
     }
-    const uint32_t clear = ~(1u << slot);
+    // The first write into a new store only writes (the other slots start
+    // clear): reading untouched pages first would cost a copy-on-write fault,
+    // with a TLB flush on every core of the team, per page.
+    const uint32_t keep = m_untouched ? 0u : ~(1u << slot);
+    m_untouched = false;
     const int32_t w = width, h = height;
 #pragma omp parallel for schedule(static)
     for (int32_t x = 0; x < w; ++x) {
         uint32_t* column = m_bitPlane[x];
-        for (int32_t y = 0; y < h; ++y) {
-            const uint32_t bit = ZORV_Row(mask, y)[x] != 0 ? 1u : 0u;
-            column[y] = (column[y] & clear) | (bit << slot);
+        if (keep == 0u) {
+            for (int32_t y = 0; y < h; ++y)
+                column[y] = static_cast<uint32_t>(ZORV_Row(mask, y)[x] != 0) << slot;
+        } else {
+            for (int32_t y = 0; y < h; ++y) {
+                const uint32_t bit = ZORV_Row(mask, y)[x] != 0 ? 1u : 0u;
+                column[y] = (column[y] & keep) | (bit << slot);
+            }
         }
     }
 }

@@ -59,4 +59,6 @@ class ZORVSEManageUndoRedo {
     static int prev(int c) { return (c - 1 + m_maxSize) % m_maxSize; }
     static int next(int c) { return (c + 1) % m_maxSize; }
     static bool fitsStore(const IplImage* mask);
+    // True from allocate() until the first setMask: no word has been written.
+    static bool m_untouched;
 };
