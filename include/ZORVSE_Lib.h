@@ -128,11 +128,10 @@ int setMarkerImage(int width, int height, const int32_t* marks, int strokeType);
  * Outcomes:
  *   - no marker image set since the last request: `preview` receives the
  *     plain picture (as copySourceImage), `mask` is untouched;
- *   - cancelled (cancelSegmentation) or over the 10 s limit: `preview`
- *     receives the plain picture, `mask` is untouched, the history is
- *     unchanged;
- *   - cancelled after exitSegmentation: the whole state is torn down as by
- *     deinitSegmentation and -1 is returned.
+ *   - cancelled or over the 10 s limit: `preview` receives the plain
+ *     picture, `mask` is untouched, the history is unchanged;
+ *   - cancelled while the host has asked to exit: the whole state is torn
+ *     down as by deinitSegmentation and -1 is returned.
  * Misuse (a null buffer, no engine) is refused: nothing is written and the
  * marker image stays set for a corrected call.
  * Returns 0, or -1 when the request tore the state down.
@@ -152,9 +151,9 @@ int processSegment(int width, int height, int stride, uint32_t* preview, uint8_t
  * order; a rectangle reaching outside the picture is clipped to it; one
  * with no pixel inside the picture is refused. Refused calls (also a null
  * buffer or a bad size) log one "Error" line and leave `mask` and the
- * state untouched. A cut cancelled from another thread (cancelSegmentation)
- * or over the 10 s limit leaves `mask` untouched too; after exitSegmentation
- * it also tears the state down, as processSegment does. No preview is
+ * state untouched. A cut that is cancelled or runs over the 10 s limit
+ * leaves `mask` untouched too; when the host has asked to exit it also
+ * tears the state down, as processSegment does. No preview is
  * made; the outline is kept for fetch_path_array all the same.
  * Returns 0.
  */
