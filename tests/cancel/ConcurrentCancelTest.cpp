@@ -9,16 +9,10 @@
 
 #include "RequestFixture.h"
 #include "Synthetic.h"
-#include "ZORVSEManageUndoRedo.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-int historyEntries() {
-    const int n = ZORVSEManageUndoRedo::m_maxSize;
-    return (ZORVSEManageUndoRedo::m_current - ZORVSEManageUndoRedo::m_bottom + n) % n;
-}
 
 class ConcurrentCancel : public RequestTest {
   protected:
@@ -26,14 +20,7 @@ class ConcurrentCancel : public RequestTest {
         RequestTest::SetUp();
         pic_ = syntheticEllipse(1280, 960, false);
         makeReady(pic_.pixels, pic_.width, pic_.height);
-        std::vector<int32_t> outline = {pic_.x1, pic_.y1, pic_.x2, pic_.y1,
-                                        pic_.x2, pic_.y2, pic_.x1, pic_.y2};
-        setCurrentMarkerVector(static_cast<int>(outline.size()), outline.data());
-        std::vector<int32_t> marks(pic_.pixels.size(), 0);
-        for (int y = pic_.y1; y <= pic_.y2; ++y)
-            for (int x = pic_.x1; x <= pic_.x2; ++x)
-                marks[static_cast<size_t>(y) * pic_.width + x] = 4;
-        setMarkerImage(pic_.width, pic_.height, marks.data(), 0);
+        setBoxGesture(pic_.width, pic_.height, pic_.x1, pic_.y1, pic_.x2, pic_.y2);
         preview_ = pic_.pixels;
         mask_.assign(pic_.pixels.size(), 7);
     }

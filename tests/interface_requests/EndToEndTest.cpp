@@ -8,15 +8,8 @@
 #include "LogCapture.h"
 #include "RequestFixture.h"
 #include "Synthetic.h"
-#include "ZORVSEManageUndoRedo.h"
 
 namespace {
-
-// Masks reachable in the history.
-int historyEntries() {
-    const int n = ZORVSEManageUndoRedo::m_maxSize;
-    return (ZORVSEManageUndoRedo::m_current - ZORVSEManageUndoRedo::m_bottom + n) % n;
-}
 
 std::vector<int32_t> fetchPath() {
     int32_t* array = nullptr;
@@ -174,13 +167,7 @@ class InteractiveStep : public RequestTest {
         RequestTest::SetUp();
         pic_ = syntheticEllipse(320, 240, false);
         makeReady(pic_.pixels, pic_.width, pic_.height);
-        std::vector<int32_t> outline = {pic_.x1, pic_.y1, pic_.x2, pic_.y1,
-                                        pic_.x2, pic_.y2, pic_.x1, pic_.y2};
-        setCurrentMarkerVector(static_cast<int>(outline.size()), outline.data());
-        std::vector<int32_t> marks(pic_.pixels.size(), 0);
-        for (int y = pic_.y1; y <= pic_.y2; ++y)
-            for (int x = pic_.x1; x <= pic_.x2; ++x) marks[static_cast<size_t>(y) * 320 + x] = 4;
-        setMarkerImage(320, 240, marks.data(), 0);
+        setBoxGesture(pic_.width, pic_.height, pic_.x1, pic_.y1, pic_.x2, pic_.y2);
         preview_ = pic_.pixels;
         mask_.assign(pic_.pixels.size(), 7);
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ZORVSEInterfaceState.h"
+#include "ZORVSEManageUndoRedo.h"
 #include "ZORVSEMarker.h"
 #include "ZORVSE_Lib.h"
 
@@ -40,5 +41,22 @@ class RequestTest : public ::testing::Test {
     static std::vector<uint32_t> opaque(std::vector<uint32_t> px) {
         for (auto& p : px) p |= 0xFF000000u;
         return px;
+    }
+
+    // The gesture of a box (corners inclusive) on a w x h picture: its border
+    // as the outline stroke and probable foreground inside, adding.
+    static void setBoxGesture(int w, int h, int x1, int y1, int x2, int y2) {
+        std::vector<int32_t> outline = {x1, y1, x2, y1, x2, y2, x1, y2};
+        setCurrentMarkerVector(static_cast<int>(outline.size()), outline.data());
+        std::vector<int32_t> marks(static_cast<size_t>(w) * h, 0);
+        for (int y = y1; y <= y2; ++y)
+            for (int x = x1; x <= x2; ++x) marks[static_cast<size_t>(y) * w + x] = 4;
+        setMarkerImage(w, h, marks.data(), 0);
+    }
+
+    // Masks reachable in the history.
+    static int historyEntries() {
+        const int n = ZORVSEManageUndoRedo::m_maxSize;
+        return (ZORVSEManageUndoRedo::m_current - ZORVSEManageUndoRedo::m_bottom + n) % n;
     }
 };
