@@ -13,11 +13,6 @@ constexpr int K = ZORVSEColorModel::kComponents;
 // epsilon) is treated as singular and regularised before inversion.
 constexpr double kSingularDeterminant = 2.220446049250313e-16;
 
-// Used in place of a regularisation step that is not positive, which would
-// never make a singular covariance invertible: the level the engine keeps
-// between its model phases.
-constexpr double kFallbackNoiseLevel = 0.1;
-
 // Two components are "far apart" when their means are 100 or more apart.
 constexpr double kCompactSquaredDistance = 10000.0;
 constexpr double kSignificantWeight = 0.05;
@@ -106,7 +101,9 @@ void ZORVSEColorModel::setDeterminant() {
 
 void ZORVSEColorModel::setInverseCovariance() {
     double noise = ZORVSEMarker::m_noiseLevel;
-    if (!(noise > 0.0)) noise = kFallbackNoiseLevel;
+    // A step that is not positive would never make a singular covariance
+    // invertible: the level kept between model phases stands in for it.
+    if (!(noise > 0.0)) noise = ZORVSEMarker::kDefaultNoiseLevel;
     for (int k = 0; k < K; ++k) {
         double* inv = m_inverseCovariance[k];
         if (!(m_weight[k] > 0.0)) {

@@ -25,9 +25,8 @@ constexpr int kCuts = 5;
 constexpr int kTrialCuts = 3;
 // A segmentation may take this long (wall clock, from its start).
 constexpr double kTimeLimitMs = 10000.0;
-// Smoothness weight and model regularisation at the start of a segmentation.
+// Smoothness weight at the start of a segmentation.
 constexpr double kStartLambda = 50.0;
-constexpr double kStartNoiseLevel = 0.1;
 // Passed to the model training, which does not use it.
 constexpr int kTrainingIterations = 10;
 // Each node of the working graph stores four arc pairs; room is made for twice that.
@@ -118,7 +117,7 @@ bool ZORVSEHybrid::beginSegmentation() {
     m_cropInitLabel = cvCloneImage(m_cropLabelImage);
     // 6.
     m_lambda = kStartLambda;
-    ZORVSEMarker::m_noiseLevel = kStartNoiseLevel;
+    ZORVSEMarker::m_noiseLevel = ZORVSEMarker::kDefaultNoiseLevel;
     return true;
 }
 

@@ -30,7 +30,6 @@ constexpr double kHomogeneousLambda = 50.0;
 // Regularisation of a homogeneous background's model: a much broader model,
 // so that the background's few colours do not claim the object's.
 constexpr double kBroadNoiseLevel = 10.0;
-constexpr double kDefaultNoiseLevel = 0.1;
 
 // A trial result "touches" when its extent comes within this fraction of
 // every border of the working region.
@@ -269,7 +268,7 @@ int ZORVSEHybrid::homogenousLamda(int iteration) {
     m_fgModel.setInverseCovariance();
     ZORVSEMarker::m_noiseLevel = kBroadNoiseLevel;
     m_bgModel.setInverseCovariance();
-    ZORVSEMarker::m_noiseLevel = kDefaultNoiseLevel;
+    ZORVSEMarker::m_noiseLevel = ZORVSEMarker::kDefaultNoiseLevel;
     m_lambda = kHomogeneousLambda;
     ZORVSEMarker::m_isHomogenous = true;
     return 0;

@@ -23,11 +23,6 @@ double ZORVSEMarker::m_noiseLevel = 0.0;
 float g_imageResizeFactor = 0.0f;
 ZORV_Timer* g_cancelTimer = nullptr;
 
-namespace {
-// Regularisation step of the colour models outside the homogeneous-background moment.
-constexpr double kDefaultNoiseLevel = 0.1;
-}  // namespace
-
 void ZORVSEMarker::initializer() {
     // Normally already null (a teardown or reset ran first); released rather
     // than forgotten so that a repeated initialisation cannot leak it.

@@ -36,6 +36,8 @@ class ZORVSEMarker {
     static bool m_isHomogenous;          // homogeneous-background mode of the engine
     static std::atomic<bool> m_exitApp;  // cancellation flag; may be set from another thread
     static double m_noiseLevel;          // covariance regularisation step; 0.1 between model phases
+    // The regularisation step outside the homogeneous-background moment.
+    static constexpr double kDefaultNoiseLevel = 0.1;
 
     // Drops m_labelImage; clears m_exitApp and m_isHomogenous; m_noiseLevel = 0.1.
     static void initializer();
