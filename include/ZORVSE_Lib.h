@@ -111,6 +111,103 @@ int setCurrentMarkerVector(int count, int32_t* values);
  */
 int setMarkerImage(int width, int height, const int32_t* marks, int strokeType);
 
+/* ---- Segmentation requests ----------------------------------------------- */
+
+/*
+ * Runs one interactive step on the gesture set by setCurrentMarkerVector and
+ * setMarkerImage, refining the result currently shown (the newest history
+ * entry), and delivers the outcome:
+ *   - `mask` (width * height bytes of the loaded picture, written) receives
+ *     the new result in the host mask format of loadMaskImageInfo;
+ *   - `preview` (width * height host words of the loaded picture, read and
+ *     written) normally holds the picture; the new outline is painted on it
+ *     as by loadBlendedImageInfo, and its points can be fetched afterwards
+ *     with fetch_path_array.
+ * The three leading integers are not used. Requires the Ready state (a
+ * picture and an engine). A request that runs consumes the marker image.
+ * Outcomes:
+ *   - no marker image set since the last request: `preview` receives the
+ *     plain picture (as copySourceImage), `mask` is untouched;
+ *   - cancelled (cancelSegmentation) or over the 10 s limit: `preview`
+ *     receives the plain picture, `mask` is untouched, the history is
+ *     unchanged;
+ *   - cancelled after exitSegmentation: the whole state is torn down as by
+ *     deinitSegmentation and -1 is returned.
+ * Misuse (a null buffer, no engine) is refused: nothing is written and the
+ * marker image stays set for a corrected call.
+ * Returns 0, or -1 when the request tore the state down.
+ */
+int processSegment(int width, int height, int stride, uint32_t* preview, uint8_t* mask);
+
+/*
+ * Cuts out the object inside a rectangle in one call: loads the picture
+ * `pixels` (width * height host words, read only) in place of any earlier
+ * one, starting a fresh, empty history, and segments the rectangle with
+ * corners (x1, y1) and (x2, y2), both inclusive, in picture pixels.
+ * `mask` (width * height bytes, written) receives the result in the host
+ * mask format of loadMaskImageInfo; the outline can then be fetched with
+ * fetch_path_array. Afterwards the state is Ready for this picture with a
+ * one-entry history, so further gestures can refine the result.
+ * Rectangle rules: corners given the other way round are swapped into
+ * order; a rectangle reaching outside the picture is clipped to it; one
+ * with no pixel inside the picture is refused. Refused calls (also a null
+ * buffer or a bad size) log one "Error" line and leave `mask` and the
+ * state untouched. A cut cancelled from another thread (cancelSegmentation)
+ * or over the 10 s limit leaves `mask` untouched too; after exitSegmentation
+ * it also tears the state down, as processSegment does. No preview is
+ * made; the outline is kept for fetch_path_array all the same.
+ * Returns 0.
+ */
+int doSegmentationBB(int width, int height, const uint32_t* pixels, int x1, int y1, int x2,
+                     int y2, uint8_t* mask);
+
+/* ---- Result delivery ----------------------------------------------------- */
+
+/*
+ * The requests above call these three with the result of the request in
+ * progress; a host calls fetch_path_array itself. Called outside a request,
+ * loadMaskImageInfo and loadBlendedImageInfo find no result and are refused.
+ */
+
+/*
+ * Writes the result of the request in progress into `mask`: width * height
+ * bytes of the picture, row-major, no padding, byte y * width + x is pixel
+ * (x, y). 0 = object, 255 = everything else. Refused (nothing written)
+ * without a result or with a null buffer.
+ */
+void loadMaskImageInfo(uint8_t* mask);
+
+/*
+ * Paints the outline of the result of the request in progress onto
+ * `preview` (width * height host words, read and written): every outline
+ * pixel becomes 0xFFFFFF00 (opaque yellow); every other word keeps the
+ * host's value bit for bit. The outline is every boundary of the object,
+ * holes included, drawn about 2 pixels wide. Its points are kept for one
+ * fetch_path_array, replacing those of an earlier preview. Refused (nothing
+ * written, earlier points kept) without a result or with a null buffer.
+ */
+void loadBlendedImageInfo(uint32_t* preview);
+
+/*
+ * Hands the outline of the most recent result (of the last request that
+ * delivered one, or of the last loadBlendedImageInfo) to the host, and
+ * forgets it: a second call without a new result gives the empty array.
+ * On return *array points to a new int32 array of *count values:
+ *   [0]                  number of contours n
+ *   then per contour     its point count m, then m pairs x, y (picture
+ *                        pixels, in order along the contour, only the end
+ *                        points of straight runs), then -1
+ * so *count = 2 * (total points + n) + 1. Without an outline: {0}, count 1.
+ * Contours are outer boundaries and hole boundaries, in one flat list.
+ * The caller owns the array and frees it with releasePathArray.
+ * Call between requests, on the request thread. Null pointers are refused
+ * and nothing is written or consumed.
+ */
+void fetch_path_array(int32_t** array, int32_t* count);
+
+/* Frees an array returned by fetch_path_array. Freeing NULL does nothing. */
+void releasePathArray(int32_t* array);
+
 #ifdef __cplusplus
 }
 #endif

@@ -94,6 +94,10 @@ class ZORVSEHybrid {
     void preProcess();                   // may shrink the working region; labels margins background
     void chooseIter();                   // homogeneous case: may restore the first cut's labels
     void postProcess(IplImage* result);  // cleans the result and merges it with m_prevResult
+    // Inside the scaled working region an adding gesture keeps the previous
+    // result plus its new object pixels, a removing one the previous result
+    // less its new background pixels; outside, the previous result stays.
+    void mergeWithPrevious(IplImage* mask) const;
     // Working-size mask holding 1 for object -> new full-size 0/255 mask
     // (nearest neighbour); the input's 1s become 255 in place.
     IplImage* nearestUpscale(IplImage* mask);

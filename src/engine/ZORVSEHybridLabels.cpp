@@ -102,28 +102,41 @@ void ZORVSEHybrid::setLabelImage(IplImage* marker) {
     if (strokeType == STROKE_BRUSH_FG) growBrush(marker, LABEL_FG, LABEL_PR_FG);
     if (strokeType == STROKE_BRUSH_BG) growBrush(marker, LABEL_BG, LABEL_PR_BG);
 
-    IplImage* work = cvCloneImage(marker);
     ZORVSEMarker::m_prevResult = ZORVSEManageUndoRedo::prevMask();
     const IplImage* previous = ZORVSEMarker::m_prevResult;
     if (previous != nullptr &&
-        (previous->width != work->width || previous->height != work->height)) {
+        (previous->width != marker->width || previous->height != marker->height)) {
         ZORV_LogPrint(ZORV_LOG_ERROR, ZORV_TAG_ERROR,
                       "setLabelImage: previous result of %d x %d does not match the marker",
                       previous->width, previous->height);
         previous = nullptr;
     }
-    applyPreviousResult(work, previous, strokeType);
 
-    if (g_imageResizeFactor != 1.0f) {
-        const IplImage* src = ZORVSEMarker::m_srcImage;
-        ZORVSEMarker::m_labelImage = ZORV_CreateMask(src->width, src->height, "setLabelImage", 223);
-        if (ZORVSEMarker::m_labelImage != nullptr)
-            cvResize(work, ZORVSEMarker::m_labelImage, CV_INTER_NN);
+    if (g_imageResizeFactor == 1.0f) {
+        ZORVSEMarker::m_labelImage = cvCloneImage(marker);
+        applyPreviousResult(ZORVSEMarker::m_labelImage, previous, strokeType);
     } else {
-        ZORVSEMarker::m_labelImage = cvCloneImage(work);
+        // The rules are per pixel and nearest-neighbour sampling only picks
+        // pixels, so sampling the marker and the previous result first gives
+        // the same labels as sampling the full-size result, without a pass over
+        // the full-size picture.
+        const IplImage* src = ZORVSEMarker::m_srcImage;
+        IplImage* labels = ZORV_CreateMask(src->width, src->height, "setLabelImage", 223);
+        IplImage* sampledPrevious =
+            previous != nullptr ? ZORV_CreateMask(src->width, src->height, "setLabelImage", 223)
+                                : nullptr;
+        if (labels == nullptr || (previous != nullptr && sampledPrevious == nullptr)) {
+            ZORV_ReleaseImage(&labels);
+            ZORV_ReleaseImage(&sampledPrevious);
+            return;
+        }
+        cvResize(marker, labels, CV_INTER_NN);
+        if (sampledPrevious != nullptr) cvResize(previous, sampledPrevious, CV_INTER_NN);
+        applyPreviousResult(labels, sampledPrevious, strokeType);
+        ZORV_ReleaseImage(&sampledPrevious);
+        ZORVSEMarker::m_labelImage = labels;
     }
-    if (ZORVSEMarker::m_labelImage != nullptr) addUnknownRegion();
-    cvReleaseImage(&work);
+    addUnknownRegion();
 }
 
 void ZORVSEHybrid::addUnknownRegion() {

@@ -1,5 +1,46 @@
-// Clean-up of the result mask by stroke type and its merge with the previous
-// result. Not applied yet: the result is the cut as it stands.
-#include "ZORVSEHybrid.h"
+// The result mask after the cut: merged with the previous result, so that a
+// gesture changes the shown mask only inside its own working region and only
+// in its own direction. The clean-ups by stroke type (islands, pinholes,
+// changes the brush did not reach) are not applied yet.
+#include <algorithm>
 
-void ZORVSEHybrid::postProcess(IplImage* /*result*/) {}
+#include "ZORVSEHybrid.h"
+#include "ZORVSEImage.h"
+#include "ZORVSELabels.h"
+#include "ZORVSELog.h"
+#include "ZORVSEMarker.h"
+
+void ZORVSEHybrid::postProcess(IplImage* result) {
+    mergeWithPrevious(result);
+}
+
+void ZORVSEHybrid::mergeWithPrevious(IplImage* mask) const {
+    const IplImage* prev = ZORVSEMarker::m_prevResult;
+    if (prev == nullptr || mask == nullptr) return;
+    if (prev->width != mask->width || prev->height != mask->height) {
+        ZORV_LogPrint(ZORV_LOG_ERROR, ZORV_TAG_ERROR,
+                      "postProcess: previous result %d x %d does not match the mask %d x %d",
+                      prev->width, prev->height, mask->width, mask->height);
+        return;
+    }
+    // The working region in mask pixels, scaled and truncated in single precision.
+    const float f = g_imageResizeFactor;
+    const int x0 = static_cast<int>(static_cast<float>(ZORVSEMarker::m_xMinBBox) * f);
+    const int y0 = static_cast<int>(static_cast<float>(ZORVSEMarker::m_yMinBBox) * f);
+    const int x1 =
+        std::min(mask->width, x0 + static_cast<int>(static_cast<float>(m_boundWidth) * f));
+    const int y1 =
+        std::min(mask->height, y0 + static_cast<int>(static_cast<float>(m_boundHeight) * f));
+    // The one value a gesture may bring in; everywhere else the previous result stays.
+    const unsigned char brought = isAddingStroke(ZORVSEMarker::currentStroke.strokeType) ? 255 : 0;
+
+    for (int y = 0; y < mask->height; ++y) {
+        const unsigned char* before = ZORV_Row(prev, y);
+        unsigned char* out = ZORV_Row(mask, y);
+        const bool rowInside = y >= y0 && y < y1;
+        for (int x = 0; x < mask->width; ++x) {
+            const bool inside = rowInside && x >= x0 && x < x1;
+            out[x] = (inside && out[x] == brought) ? brought : before[x];
+        }
+    }
+}

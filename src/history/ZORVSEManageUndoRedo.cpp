@@ -33,6 +33,12 @@ void ZORVSEManageUndoRedo::allocate() {
     try {
         uint32_t* words = new uint32_t[static_cast<size_t>(w) * static_cast<size_t>(h)];
         for (int32_t x = 0; x < w; ++x) columns[x] = words + static_cast<size_t>(x) * h;
+        // Written once here, column blocks in parallel: a fresh store's first
+        // push would otherwise read untouched pages before writing them, and
+        // every such page costs a copy-on-write fault with a TLB flush on all
+        // the team's cores.
+#pragma omp parallel for schedule(static)
+        for (int32_t x = 0; x < w; ++x) std::memset(columns[x], 0, sizeof(uint32_t) * h);
     } catch (...) {
         delete[] columns;
         throw;

@@ -1,8 +1,251 @@
-// zorvse-cut box: the object inside a rectangle.
+// zorvse-cut box: cut out the object inside a rectangle and write the mask,
+// the outlined preview, the cut-out and the outline.
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <opencv2/core/utils/logger.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "Commands.h"
+#include "ZORVSE_Lib.h"
+
+namespace {
+
+// Exit codes of the subcommand.
+constexpr int kExitFailure = 1;  // unreadable input, unwritable output, no result
+constexpr int kExitUsage = 2;    // a bad rectangle
+
+// The library's host mask: 0 is object, every other value background. The
+// buffer is filled with a value the library never writes, so that an
+// untouched buffer (a refused or cancelled cut) is told apart from a result.
+constexpr uint8_t kHostObject = 0;
+constexpr uint8_t kUntouched = 1;
+
+// The library cuts on a working copy of about this many pixels.
+constexpr float kWorkingPixels = 76800.0f;
+
+struct Rect {
+    int x1, y1, x2, y2;
+};
+
+struct BoxOptions {
+    std::string image;
+    std::string rect;  // "X1,Y1,X2,Y2"; empty: centred box with a 10 % margin
+    std::string mask, preview, cutout, outline;
+};
+
+// One contour: its points in picture pixels.
+using Contour = std::vector<cv::Point>;
+
+void fail(const std::string& message) {
+    std::fprintf(stderr, "zorvse-cut box: %s\n", message.c_str());
+}
+
+// "X1,Y1,X2,Y2" with four integers and nothing else.
+std::optional<Rect> parseRect(const std::string& text) {
+    int v[4];
+    const char* p = text.data();
+    const char* end = text.data() + text.size();
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0) {
+            if (p == end || *p != ',') return std::nullopt;
+            ++p;
+        }
+        const auto [next, ec] = std::from_chars(p, end, v[i]);
+        if (ec != std::errc()) return std::nullopt;
+        p = next;
+    }
+    if (p != end) return std::nullopt;
+    return Rect{v[0], v[1], v[2], v[3]};
+}
+
+// Some pixel of the rectangle, taken with its corners in either order, lies
+// inside the picture (the library orders and clips it).
+bool overlapsPicture(const Rect& r, int width, int height) {
+    const long long xl = std::min(r.x1, r.x2), xh = std::max(r.x1, r.x2);
+    const long long yl = std::min(r.y1, r.y2), yh = std::max(r.y1, r.y2);
+    return xh >= 0 && yh >= 0 && xl < width && yl < height;
+}
+
+Rect centredBox(int width, int height) {
+    const int mx = width / 10, my = height / 10;
+    return {mx, my, width - 1 - mx, height - 1 - my};
+}
+
+// The working size the library picks for a picture of this size.
+cv::Size workingSize(int width, int height) {
+    const float f = std::sqrt(static_cast<float>(width * static_cast<long long>(height)) *
+                              (1.0f / kWorkingPixels));
+    if (f <= 1.0f) return {width, height};
+    return {static_cast<int>(static_cast<float>(width) / f),
+            static_cast<int>(static_cast<float>(height) / f)};
+}
+
+// Host words 0xFFRRGGBB of a BGR picture.
+std::vector<uint32_t> hostPixels(const cv::Mat& bgr) {
+    std::vector<uint32_t> words(bgr.total());
+    for (int y = 0; y < bgr.rows; ++y) {
+        const cv::Vec3b* row = bgr.ptr<cv::Vec3b>(y);
+        for (int x = 0; x < bgr.cols; ++x)
+            words[static_cast<size_t>(y) * bgr.cols + x] =
+                0xFF000000u | (uint32_t{row[x][2]} << 16) | (uint32_t{row[x][1]} << 8) | row[x][0];
+    }
+    return words;
+}
+
+// The outline of the last cut, from the library's path array.
+std::vector<Contour> fetchOutline() {
+    int32_t* array = nullptr;
+    int32_t count = 0;
+    fetch_path_array(&array, &count);
+    std::vector<Contour> out;
+    if (array == nullptr) return out;
+    int32_t k = 1;
+    for (int32_t c = 0; c < array[0] && k < count; ++c) {
+        const int32_t m = array[k++];
+        Contour contour;
+        for (int32_t i = 0; i < m && k + 1 < count; ++i, k += 2)
+            contour.emplace_back(array[k], array[k + 1]);
+        ++k;  // the -1 after each contour
+        out.push_back(std::move(contour));
+    }
+    releasePathArray(array);
+    return out;
+}
+
+bool writeImage(const std::string& path, const cv::Mat& image, const char* what) {
+    bool ok = false;
+    try {
+        ok = cv::imwrite(path, image);
+    } catch (const cv::Exception& e) {
+        fail(std::string("cannot write the ") + what + " to '" + path + "': " + e.err);
+        return false;
+    }
+    if (!ok) fail(std::string("cannot write the ") + what + " to '" + path + "'");
+    return ok;
+}
+
+bool writeOutline(const std::string& path, const std::vector<Contour>& outline) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const Contour& c : outline) {
+        nlohmann::json points = nlohmann::json::array();
+        for (const cv::Point& p : c) points.push_back({p.x, p.y});
+        list.push_back(std::move(points));
+    }
+    std::ofstream out(path);
+    if (out) out << list.dump() << '\n';
+    if (!out) {
+        fail("cannot write the outline to '" + path + "'");
+        return false;
+    }
+    return true;
+}
+
+// The picture with the outline painted 2 pixels wide in opaque yellow, as the
+// library paints its previews.
+cv::Mat outlinedPreview(const cv::Mat& bgr, const std::vector<Contour>& outline) {
+    cv::Mat lines = cv::Mat::zeros(bgr.size(), CV_8UC1);
+    cv::polylines(lines, outline, true, cv::Scalar(255), 2, cv::LINE_AA);
+    cv::Mat preview = bgr.clone();
+    preview.setTo(cv::Scalar(0, 255, 255), lines == 255);
+    return preview;
+}
+
+// The object on a transparent background.
+cv::Mat cutOut(const cv::Mat& bgr, const cv::Mat& object) {
+    cv::Mat bgra = cv::Mat::zeros(bgr.size(), CV_8UC4);
+    cv::Mat colour;
+    cv::cvtColor(bgr, colour, cv::COLOR_BGR2BGRA);
+    colour.copyTo(bgra, object);
+    return bgra;
+}
+
+int runBox(const BoxOptions& o) {
+    if (!std::ifstream(o.image)) {
+        fail("cannot read the image '" + o.image + "': no such file, or not readable");
+        return kExitFailure;
+    }
+    cv::Mat bgr;
+    try {
+        // A file OpenCV cannot decode gets the message below, not OpenCV's warning.
+        cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_ERROR);
+        bgr = cv::imread(o.image, cv::IMREAD_COLOR);
+    } catch (const cv::Exception&) {
+        bgr.release();
+    }
+    if (bgr.empty()) {
+        fail("cannot read the image '" + o.image + "': not a picture format OpenCV decodes");
+        return kExitFailure;
+    }
+    const int w = bgr.cols, h = bgr.rows;
+    Rect r = centredBox(w, h);
+    if (!o.rect.empty()) {
+        const std::optional<Rect> parsed = parseRect(o.rect);
+        if (!parsed) {
+            fail("bad rectangle '" + o.rect + "': expected X1,Y1,X2,Y2 (four integers)");
+            return kExitUsage;
+        }
+        if (!overlapsPicture(*parsed, w, h)) {
+            fail("bad rectangle '" + o.rect + "': it lies outside the " + std::to_string(w) +
+                 " x " + std::to_string(h) + " picture");
+            return kExitUsage;
+        }
+        r = *parsed;
+    }
+
+    const std::vector<uint32_t> pixels = hostPixels(bgr);
+    std::vector<uint8_t> hostMask(pixels.size(), kUntouched);
+    const auto start = std::chrono::steady_clock::now();
+    doSegmentationBB(w, h, pixels.data(), r.x1, r.y1, r.x2, r.y2, hostMask.data());
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const std::vector<Contour> outline = fetchOutline();
+    deinitSegmentation();
+    if (hostMask[0] == kUntouched) {
+        fail("the cut gave no result (see the library's log above)");
+        return kExitFailure;
+    }
+
+    const cv::Size work = workingSize(w, h);
+    std::printf("picture %d x %d, working %d x %d, %.3f s\n", w, h, work.width, work.height,
+                seconds);
+
+    cv::Mat object(h, w, CV_8UC1);
+    for (size_t i = 0; i < hostMask.size(); ++i)
+        object.data[i] = hostMask[i] == kHostObject ? 255 : 0;
+    bool ok = true;
+    if (!o.mask.empty()) ok = writeImage(o.mask, object, "mask") && ok;
+    if (!o.preview.empty())
+        ok = writeImage(o.preview, outlinedPreview(bgr, outline), "preview") && ok;
+    if (!o.cutout.empty()) ok = writeImage(o.cutout, cutOut(bgr, object), "cut-out") && ok;
+    if (!o.outline.empty()) ok = writeOutline(o.outline, outline) && ok;
+    return ok ? 0 : kExitFailure;
+}
+
+}  // namespace
 
 void addBoxCommand(CLI::App& app, int& exitCode) {
-    CLI::App* box =
-        app.add_subcommand("box", "cut out the object inside a rectangle (not yet available)");
-    box->callback([&exitCode] { exitCode = 2; });
+    auto options = std::make_shared<BoxOptions>();
+    CLI::App* box = app.add_subcommand("box", "cut out the object inside a rectangle");
+    box->add_option("IMAGE", options->image, "the picture (any format OpenCV reads)")->required();
+    box->add_option("--rect", options->rect,
+                    "the rectangle X1,Y1,X2,Y2, corners inclusive, in picture pixels "
+                    "(default: centred, 10 % margin)");
+    box->add_option("--mask", options->mask, "write the mask (PNG, 255 = object)");
+    box->add_option("--preview", options->preview, "write the picture with the outline");
+    box->add_option("--cutout", options->cutout,
+                    "write the object on a transparent background (RGBA PNG)");
+    box->add_option("--outline", options->outline,
+                    "write the outline as JSON: a list of contours, each a list of [x, y]");
+    box->callback([options, &exitCode] { exitCode = runBox(*options); });
 }

@@ -1,0 +1,194 @@
+// Handing the result mask of a request to the host: the inverted byte mask,
+// the preview with the object's outline, and the outline as a point array.
+#include "Delivery.h"
+
+#include <opencv2/imgproc/imgproc_c.h>
+
+#include <cassert>
+#include <climits>
+#include <cstdint>
+
+#include "EntryGuard.h"
+#include "ZORVSEImage.h"
+#include "ZORVSEInterfaceState.h"
+#include "ZORVSE_Lib.h"
+
+namespace {
+
+// Host mask codes: the host sees the object as 0 and everything else as 255.
+constexpr uint8_t kHostObject = 0;
+constexpr uint8_t kHostBackground = 255;
+// Opaque yellow (0xAARRGGBB), the colour of the outline on the preview.
+constexpr uint32_t kOutlineWord = 0xFFFFFF00u;
+// The outline is drawn 2 pixels wide, anti-aliased; only its fully covered
+// pixels (exactly 255) reach the preview.
+constexpr int kOutlineThickness = 2;
+constexpr int kOutlineLineType = 16;  // CV_AA
+constexpr uint8_t kOutlineFull = 255;
+// Every level of the contour list is drawn.
+constexpr int kDrawAllLevels = 255;
+// Terminator after each contour of the path array.
+constexpr int32_t kPathEnd = -1;
+
+// Runs body(x0, x1) on four OpenMP sections, one per quarter of the columns
+// [0, W/4), [W/4, W/2), [W/2, 3(W/4)), [3(W/4), W). The last quarter takes
+// the columns that W/4 leaves over, so every column is visited exactly once.
+// The team has four threads: more would have no section to run and would
+// only lengthen the start and the closing barrier of the team.
+template <typename Body>
+void forColumnQuarters(int width, const Body& body) {
+    const int q = width / 4;
+#pragma omp parallel sections num_threads(4)
+    {
+#pragma omp section
+        body(0, q);
+#pragma omp section
+        body(q, 2 * q);
+#pragma omp section
+        body(2 * q, 3 * q);
+#pragma omp section
+        body(3 * q, width);
+    }
+}
+
+// The checks shared by both loads: a result exists and the buffer is given.
+bool canDeliver(const char* function, const void* buffer) {
+    if (g_resultMask == nullptr) {
+        ZORV_LogPrint(ZORV_LOG_ERROR, ZORV_TAG_ERROR, "%s: no result mask to deliver", function);
+        return false;
+    }
+    if (buffer == nullptr) {
+        ZORV_LogPrint(ZORV_LOG_ERROR, ZORV_TAG_ERROR, "%s: null output buffer", function);
+        return false;
+    }
+    return true;
+}
+
+void paintOutline(const IplImage* outline, uint32_t* preview) {
+    const int w = outline->width, h = outline->height;
+    forColumnQuarters(w, [&](int x0, int x1) {
+        for (int y = 0; y < h; ++y) {
+            const unsigned char* in = ZORV_Row(outline, y);
+            uint32_t* out = preview + static_cast<size_t>(y) * w;
+#pragma omp simd
+            for (int x = x0; x < x1; ++x)
+                if (in[x] == kOutlineFull) out[x] = kOutlineWord;
+        }
+    });
+}
+
+}  // namespace
+
+// The finder works on a copy with a one-pixel background frame: it alters its
+// input and never traces the outermost pixel ring of the image it is given,
+// so without the frame an object that touches the picture's edge would be
+// outlined one pixel inside it. The offset maps the points back to picture
+// pixels.
+void findResultOutline() {
+    assert(g_resultMask != nullptr);
+    const IplImage* mask = g_resultMask;
+    releaseContourStorage();
+    storage = cvCreateMemStorage(0);
+    IplImage* framed =
+        ZORV_CreateMask(mask->width + 2, mask->height + 2, "loadBlendedImageInfo", 493);
+    if (framed == nullptr) return;
+    cvCopyMakeBorder(mask, framed, cvPoint(1, 1), IPL_BORDER_CONSTANT, cvScalarAll(0));
+    cvFindContours(framed, storage, &contours, sizeof(CvContour), CV_RETR_LIST,
+                   CV_CHAIN_APPROX_SIMPLE, cvPoint(-1, -1));
+    ZORV_ReleaseImage(&framed);
+    if (contours != nullptr) g_hasContours = 1;
+}
+
+extern "C" void loadMaskImageInfo(uint8_t* mask) {
+    guardedCall("loadMaskImageInfo", [&] {
+        if (!canDeliver("loadMaskImageInfo", mask)) return;
+        const IplImage* result = g_resultMask;
+        const int w = result->width, h = result->height;
+        forColumnQuarters(w, [&](int x0, int x1) {
+            for (int y = 0; y < h; ++y) {
+                const unsigned char* in = ZORV_Row(result, y);
+                uint8_t* out = mask + static_cast<size_t>(y) * w;
+#pragma omp simd
+                for (int x = x0; x < x1; ++x) out[x] = in[x] == 255 ? kHostObject : kHostBackground;
+            }
+        });
+    });
+}
+
+extern "C" void loadBlendedImageInfo(uint32_t* preview) {
+    guardedCall("loadBlendedImageInfo", [&] {
+        if (!canDeliver("loadBlendedImageInfo", preview)) return;
+        const IplImage* result = g_resultMask;
+        if (!ZORV_CheckImageSize(result->width, result->height, "loadBlendedImageInfo", 493))
+            return;
+        IplImage* outline =
+            ZORV_CreateMask(result->width, result->height, "loadBlendedImageInfo", 493);
+        if (outline == nullptr) return;
+        cvZero(outline);
+        try {
+            findResultOutline();
+            if (contours != nullptr)
+                cvDrawContours(outline, contours, cvScalarAll(255), cvScalarAll(255),
+                               kDrawAllLevels, kOutlineThickness, kOutlineLineType, cvPoint(0, 0));
+            paintOutline(outline, preview);
+        } catch (...) {
+            ZORV_ReleaseImage(&outline);
+            throw;
+        }
+        ZORV_ReleaseImage(&outline);
+    });
+}
+
+extern "C" void fetch_path_array(int32_t** array, int32_t* count) {
+    guardedCall("fetch_path_array", [&] {
+        if (array == nullptr || count == nullptr) {
+            ZORV_REFUSE("fetch_path_array", "null output pointer (array %p, count %p)",
+                        static_cast<void*>(array), static_cast<void*>(count));
+            return;
+        }
+        if (g_hasContours == 0 || contours == nullptr) {
+            *array = new int32_t[1]{0};
+            *count = 1;
+            contours = nullptr;
+            g_hasContours = 0;
+            return;
+        }
+        int64_t n = 0, points = 0;
+        for (const CvSeq* c = contours; c != nullptr; c = c->h_next) {
+            ++n;
+            points += c->total;
+        }
+        const int64_t length = 2 * (points + n) + 1;
+        if (length > INT32_MAX) {
+            ZORV_REFUSE("fetch_path_array", "outline of %lld points does not fit a path array",
+                        static_cast<long long>(points));
+            return;
+        }
+        int32_t* out = new int32_t[static_cast<size_t>(length)];
+        int64_t k = 0;
+        out[k++] = static_cast<int32_t>(n);
+        for (const CvSeq* c = contours; c != nullptr; c = c->h_next) {
+            out[k++] = c->total;
+            // A reader walks the sequence's blocks once; indexing would search them per point.
+            CvSeqReader reader;
+            cvStartReadSeq(c, &reader, 0);
+            for (int i = 0; i < c->total; ++i) {
+                CvPoint p;
+                CV_READ_SEQ_ELEM(p, reader);
+                out[k++] = p.x;
+                out[k++] = p.y;
+            }
+            out[k++] = kPathEnd;
+        }
+        assert(k == length);
+        *array = out;
+        *count = static_cast<int32_t>(length);
+        // Consumed: the points stay in `storage` until it is next released.
+        contours = nullptr;
+        g_hasContours = 0;
+    });
+}
+
+extern "C" void releasePathArray(int32_t* array) {
+    delete[] array;
+}
