@@ -116,9 +116,48 @@ def maxflow_seeds():
     return seeds
 
 
+def request_seeds():
+    def coord(v, size):
+        return bytes([100, (v + 6) % (size + 13)])
+
+    def call(mode, w, h, box, grey_noise=1, refine=b"", fetch=2):
+        out = bytes([mode, w - 1, h - 1]) + u32(0x3C78C8) + u32(0xA05A28)
+        out += bytes([w // 4, h // 4, (w // 2) % (w - w // 4), (h // 2) % (h - h // 4)])
+        out += u16(17) + bytes([grey_noise])
+        x1, y1, x2, y2 = box
+        out += coord(x1, w) + coord(y1, h) + coord(x2, w) + coord(y2, h)
+        out += (bytes([1]) + refine) if refine else bytes([0])
+        return out + bytes([fetch])
+
+    brush = bytes([2, 1, 1, 3, 3]) + bytes([10, 10, 2, 2])
+    seeds = [
+        call(5, 40, 40, (8, 8, 30, 30)),
+        call(5, 40, 40, (30, 30, 8, 8)),
+        call(5, 40, 40, (-5, -5, 45, 45)),
+        call(5, 40, 40, (8, 8, 30, 30), refine=brush),
+        call(5, 40, 40, (8, 8, 30, 30), refine=brush[:-1] + bytes([1])),
+        call(5, 33, 17, (3, 2, 29, 14), 2, fetch=0),
+        call(5, 33, 17, (3, 2, 29, 14), 2, fetch=1),
+        call(5, 1, 1, (0, 0, 0, 0)),
+        call(5, 40, 1, (4, 0, 35, 0)),
+        call(5, 1, 40, (0, 4, 0, 35)),
+        call(5, 12, 12, (5, 5, 5, 5)),
+        call(5, 12, 12, (13, 13, 20, 20)),
+        call(5, 12, 12, (-6, 3, -1, 9)),
+        call(0, 12, 12, (2, 2, 9, 9)),
+        call(1, 12, 12, (2, 2, 9, 9)),
+        call(2, 12, 12, (2, 2, 9, 9)),
+        call(5, 40, 40, (8, 8, 30, 30)).replace(bytes([100, 14]), bytes([0]), 1),
+    ]
+    rng = random.Random(5)
+    for _ in range(10):
+        seeds.append(bytes(rng.randrange(256) for _ in range(rng.randrange(8, 64))))
+    return seeds
+
+
 def main():
     for name, seeds in [("picture_fuzz", picture_seeds()), ("segment_fuzz", segment_seeds()),
-                        ("livewire_fuzz", livewire_seeds()), ("maxflow_fuzz", maxflow_seeds())]:
+                        ("request_fuzz", request_seeds()), ("livewire_fuzz", livewire_seeds()), ("maxflow_fuzz", maxflow_seeds())]:
         folder = os.path.join(HERE, "corpus", name)
         os.makedirs(folder, exist_ok=True)
         for k, data in enumerate(seeds):
