@@ -149,6 +149,24 @@ def request_seeds():
         call(2, 12, 12, (2, 2, 9, 9)),
         call(5, 40, 40, (8, 8, 30, 30)).replace(bytes([100, 14]), bytes([0]), 1),
     ]
+    # Pictures cut at a reduced working size (mode 3): a box around the
+    # middle third, then a brush. Ranges wider than 256 values read 2 bytes.
+    def ranged(lo, hi, value):
+        span = hi - lo + 1
+        return bytes([value - lo]) if span <= 256 else u16(value - lo)
+
+    widths = [1, 2, 3, 7, 131, 277, 293, 320]
+    for width_index in (7, 2, 0, 5):
+        w = widths[width_index]
+        lo, hi = (76800 + w) // w, (76800 * 5 // 4) // w
+        h = lo + 7
+        seed = bytes([3, 0, 0, width_index]) + ranged(lo, hi, h) + u32(0x3C78C8) + u32(0xA05A28)
+        x0, y0, x1, y1 = w // 3, h // 3, (2 * w) // 3, (2 * h) // 3
+        seed += ranged(0, w - 1, x0) + ranged(0, h - 1, y0) + ranged(x0, w - 1, x1)
+        seed += ranged(y0, h - 1, y1) + u16(3) + bytes([1])
+        for value, size in [(x0 - 1, w), (y0 - 1, h), (x1 + 1, w), (y1 + 1, h)]:
+            seed += bytes([100]) + ranged(-6, size + 6, max(value, 0))
+        seeds.append(seed + bytes([2, 1, 1, 3, 3, 10, 10, 2, 2, 0]))
     rng = random.Random(5)
     for _ in range(10):
         seeds.append(bytes(rng.randrange(256) for _ in range(rng.randrange(8, 64))))

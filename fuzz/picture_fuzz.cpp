@@ -8,6 +8,7 @@
 // arguments the library must refuse before reading it.
 #include <climits>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "FuzzInput.h"

@@ -1,5 +1,5 @@
 // The one-call box cut and the outline hand-over, through the public header
-// only: doSegmentationBB with small pictures and any rectangle (swapped,
+// only: doSegmentationBB with small pictures (and a few scaled ones) and any rectangle (swapped,
 // clipped, empty, far outside), bad sizes and null buffers, sometimes a
 // follow-up gesture through processSegment, then fetch_path_array (also
 // with null pointers) and releasePathArray.
@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "FuzzInput.h"
@@ -19,6 +20,7 @@
 namespace {
 
 constexpr int kMaxSide = 40;
+constexpr int kWorkingPixels = 76800;  // larger pictures are cut at a reduced size
 constexpr uint8_t kUntouched = 0x5A;
 
 int coordinate(FuzzInput& in, int size) {
@@ -137,6 +139,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput in(data, size);
     const uint8_t mode = in.byte();
     int w = in.range(1, kMaxSide), h = in.range(1, kMaxSide);
+    if (mode % 16 == 3) {
+        // Now and then a picture just above the working size, so that the
+        // cut runs scaled down and its result is scaled back up; the narrow
+        // ones scale to a working width of 0 or 1.
+        static const int kWidths[] = {1, 2, 3, 7, 131, 277, 293, 320};
+        w = in.pick(kWidths);
+        h = in.range((kWorkingPixels + w) / w, (kWorkingPixels * 5 / 4) / w);
+    }
     std::vector<uint32_t> pixels = randomPicture(in, w, h);
     const int x1 = coordinate(in, w), y1 = coordinate(in, h);
     const int x2 = coordinate(in, w), y2 = coordinate(in, h);
