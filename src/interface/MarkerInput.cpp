@@ -19,7 +19,7 @@ extern "C" int setCurrentMarkerVector(int count, int32_t* values) {
                         count, static_cast<void*>(values));
             return 0;
         }
-        if (w <= 0 || h <= 0) {
+        if (ZORVSEMarker::m_originalImage == nullptr || w <= 0 || h <= 0) {
             ZORV_REFUSE("setCurrentMarkerVector", "no source picture loaded");
             return 0;
         }
@@ -42,6 +42,10 @@ extern "C" int setMarkerImage(int width, int height, const int32_t* marks, int s
         ZORV_ReleaseImage(&g_markerImage);
         if (!ZORV_CheckImageSize(width, height, "setMarkerImage", 164)) {
             ZORV_REFUSE("setMarkerImage", "invalid marker size %d x %d", width, height);
+            return 0;
+        }
+        if (ZORVSEMarker::m_originalImage == nullptr) {
+            ZORV_REFUSE("setMarkerImage", "no source picture loaded");
             return 0;
         }
         if (width != ZORVSEMarker::m_originalWidth || height != ZORVSEMarker::m_originalHeight) {

@@ -78,3 +78,19 @@ TEST_F(MarkerInput, BadMarkerImageIsRefusedAndLeavesNone) {
         EXPECT_EQ(ZORVSEMarker::currentStroke.strokeType, 0);
     }
 }
+
+TEST_F(MarkerInput, GestureWithoutALoadedPictureIsRefused) {
+    load(6, 4);
+    deinitSegmentation();  // the last picture's size stays in the record
+    std::vector<int32_t> values = {100, -5};
+    const std::vector<int32_t> marks(24, 4);
+    LogCapture log;
+    EXPECT_EQ(setCurrentMarkerVector(2, values.data()), 0);
+    EXPECT_EQ(setMarkerImage(6, 4, marks.data(), 0), 0);
+    EXPECT_EQ(values, (std::vector<int32_t>{100, -5}));  // not clamped against a stale size
+    EXPECT_TRUE(ZORVSEMarker::currentStroke.points.empty());
+    EXPECT_EQ(g_markerImage, nullptr);
+    EXPECT_EQ(log.lines(),
+              (std::vector<std::string>{"E/Error: setCurrentMarkerVector: no source picture loaded",
+                                        "E/Error: setMarkerImage: no source picture loaded"}));
+}
