@@ -105,9 +105,10 @@ int setCurrentMarkerVector(int count, int32_t* values);
  * strokeType: 0 outline that adds, 1 outline that removes, 2 foreground
  * brush, 3 background brush; 0 and 2 add, every other value removes.
  * An earlier marker image not yet consumed by a request is replaced.
- * Misuse (a non-positive size, which logs "MEMORY_CRASH : setMarkerImage 164",
- * a size other than the picture's, a null buffer) logs and leaves no marker
- * image; the stroke type is unchanged then. Returns 0.
+ * Requires a loaded picture. Misuse (a non-positive size, which logs
+ * "MEMORY_CRASH : setMarkerImage 164", no picture, a size other than the
+ * picture's, a null buffer) logs and leaves no marker image; the stroke type
+ * is unchanged then. Returns 0.
  */
 int setMarkerImage(int width, int height, const int32_t* marks, int strokeType);
 
