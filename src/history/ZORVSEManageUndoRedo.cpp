@@ -2,16 +2,21 @@
 
 #include <omp.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
 #include "ZORVSEImage.h"
 #include "ZORVSELog.h"
 #include "ZORVSEMarker.h"
+#include "ZORVSEMemory.h"
 
 namespace {
 // One slot per bit of a store word.
 constexpr int32_t kSlots = 32;
+// Masks are rows and the store is columns: both copies walk tiles of this
+// many columns row by row, so that each side is read in long runs.
+constexpr int32_t kColumnTile = 32;
 }  // namespace
 
 uint32_t** ZORVSEManageUndoRedo::m_bitPlane = nullptr;
@@ -32,7 +37,9 @@ void ZORVSEManageUndoRedo::allocate() {
     // One block of words, with a pointer per column into it.
     uint32_t** columns = new uint32_t*[static_cast<size_t>(w)];
     try {
-        uint32_t* words = new uint32_t[static_cast<size_t>(w) * static_cast<size_t>(h)];
+        const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
+        uint32_t* words = new uint32_t[count];
+        ZORV_AdviseHugePages(words, count * sizeof(uint32_t));
         for (int32_t x = 0; x < w; ++x) columns[x] = words + static_cast<size_t>(x) * h;
     } catch (...) {
         delete[] columns;
@@ -76,16 +83,20 @@ void ZORVSEManageUndoRedo::setMask(int slot, const IplImage* mask) {
     const uint32_t keep = m_untouched ? 0u : ~(1u << slot);
     m_untouched = false;
     const int32_t w = width, h = height;
+    const int32_t tiles = (w + kColumnTile - 1) / kColumnTile;
 #pragma omp parallel for schedule(static)
-    for (int32_t x = 0; x < w; ++x) {
-        uint32_t* column = m_bitPlane[x];
-        if (keep == 0u) {
-            for (int32_t y = 0; y < h; ++y)
-                column[y] = static_cast<uint32_t>(ZORV_Row(mask, y)[x] != 0) << slot;
-        } else {
-            for (int32_t y = 0; y < h; ++y) {
-                const uint32_t bit = ZORV_Row(mask, y)[x] != 0 ? 1u : 0u;
-                column[y] = (column[y] & keep) | (bit << slot);
+    for (int32_t t = 0; t < tiles; ++t) {
+        const int32_t x0 = t * kColumnTile, x1 = std::min(w, x0 + kColumnTile);
+        for (int32_t y = 0; y < h; ++y) {
+            const unsigned char* row = ZORV_Row(mask, y);
+            if (keep == 0u) {
+                for (int32_t x = x0; x < x1; ++x)
+                    m_bitPlane[x][y] = static_cast<uint32_t>(row[x] != 0) << slot;
+            } else {
+                for (int32_t x = x0; x < x1; ++x) {
+                    uint32_t& word = m_bitPlane[x][y];
+                    word = (word & keep) | (static_cast<uint32_t>(row[x] != 0) << slot);
+                }
             }
         }
     }
@@ -100,10 +111,14 @@ IplImage* ZORVSEManageUndoRedo::getMask(int slot) {
     IplImage* mask = ZORV_CreateMask(width, height, "getMask", 92);
     if (mask == nullptr) return nullptr;
     const int32_t w = width, h = height;
+    const int32_t tiles = (w + kColumnTile - 1) / kColumnTile;
 #pragma omp parallel for schedule(static)
-    for (int32_t x = 0; x < w; ++x) {
-        const uint32_t* column = m_bitPlane[x];
-        for (int32_t y = 0; y < h; ++y) ZORV_Row(mask, y)[x] = ((column[y] >> slot) & 1u) ? 255 : 0;
+    for (int32_t t = 0; t < tiles; ++t) {
+        const int32_t x0 = t * kColumnTile, x1 = std::min(w, x0 + kColumnTile);
+        for (int32_t y = 0; y < h; ++y) {
+            unsigned char* row = ZORV_Row(mask, y);
+            for (int32_t x = x0; x < x1; ++x) row[x] = ((m_bitPlane[x][y] >> slot) & 1u) ? 255 : 0;
+        }
     }
     return mask;
 }

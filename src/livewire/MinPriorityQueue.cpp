@@ -15,8 +15,8 @@ void MinPriorityQueue::reserve(int32_t count) {
     if (count <= 0) return;
     heap.reserve(static_cast<size_t>(count) + 1);
     position.reserve(static_cast<size_t>(count));
-    adviseHugePages(heap.data(), heap.capacity() * sizeof(Qnode));
-    adviseHugePages(position.data(), position.capacity() * sizeof(int32_t));
+    ZORV_AdviseHugePages(heap.data(), heap.capacity() * sizeof(Qnode));
+    ZORV_AdviseHugePages(position.data(), position.capacity() * sizeof(int32_t));
 }
 
 void MinPriorityQueue::checkSlot(int i) const {

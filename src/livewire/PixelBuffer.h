@@ -8,10 +8,7 @@
 #include <new>
 #include <utility>
 
-// Asks the kernel to back [data, data + bytes) with huge pages where it can:
-// fewer page faults on first touch and fewer TLB misses in the search. Only
-// advice; a no-op for small blocks and where unsupported.
-void adviseHugePages(void* data, size_t bytes);
+#include "ZORVSEMemory.h"
 
 // Vector allocator whose value-less construct leaves trivial elements
 // unwritten (every field is set before it is read), so that the threads
@@ -25,7 +22,7 @@ struct PixelBufferAllocator {
 
     T* allocate(size_t count) {
         T* data = std::allocator<T>().allocate(count);
-        adviseHugePages(data, count * sizeof(T));
+        ZORV_AdviseHugePages(data, count * sizeof(T));
         return data;
     }
     void deallocate(T* data, size_t count) { std::allocator<T>().deallocate(data, count); }

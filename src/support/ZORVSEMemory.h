@@ -16,6 +16,12 @@ void* ZORV_Calloc_Msg(unsigned count, unsigned size, const char* function, int l
 // free(block). A null block logs a warning under "TAG_MEM" and frees nothing.
 void ZORV_Free_Msg(void* block, const char* function, int line);
 
+// Asks the kernel to back the whole 2 MB pages inside [data, data + bytes)
+// with huge pages where it can: far fewer page faults on first touch and
+// fewer TLB misses for buffers of picture size. Only advice; a no-op for
+// small blocks and where unsupported.
+void ZORV_AdviseHugePages(void* data, unsigned long bytes);
+
 #ifdef __cplusplus
 }
 #endif
