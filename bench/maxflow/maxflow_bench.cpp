@@ -283,8 +283,9 @@ void buildOurs(ZORVSEGraph& g, const Instance& in) {
         }
 }
 
-void buildPeer(cv::detail::GCGraph<float>& g, const Instance& in) {
-    g.create(in.size(), 8 * in.size());
+// Adds the instance's nodes, terminal and neighbour capacities to a created peer graph.
+template <typename T>
+void fillPeer(cv::detail::GCGraph<T>& g, const Instance& in) {
     for (int i = 0; i < in.size(); ++i) g.addVtx();
     for (int i = 0; i < in.size(); ++i) g.addTermWeights(i, in.rec[10 * i], in.rec[10 * i + 1]);
     for (int i = 0; i < in.size(); ++i)
@@ -294,16 +295,15 @@ void buildPeer(cv::detail::GCGraph<float>& g, const Instance& in) {
                            in.rec[10 * i + 3 + 2 * k]);
 }
 
+void buildPeer(cv::detail::GCGraph<float>& g, const Instance& in) {
+    g.create(in.size(), 8 * in.size());
+    fillPeer(g, in);
+}
+
 // Reference cut of an instance without a stored one: the peer in double.
 double doublePrecisionCut(const Instance& in) {
     cv::detail::GCGraph<double> g(in.size(), 8 * in.size());
-    for (int i = 0; i < in.size(); ++i) g.addVtx();
-    for (int i = 0; i < in.size(); ++i) g.addTermWeights(i, in.rec[10 * i], in.rec[10 * i + 1]);
-    for (int i = 0; i < in.size(); ++i)
-        for (int k = 0; k < 4; ++k)
-            if (presentPair(in, i, k))
-                g.addEdges(i, neighbourOf(in, i, k), in.rec[10 * i + 2 + 2 * k],
-                           in.rec[10 * i + 3 + 2 * k]);
+    fillPeer(g, in);
     g.maxFlow();
     std::vector<char> sourceSide(in.size());
     for (int i = 0; i < in.size(); ++i) sourceSide[i] = g.inSourceSegment(i);

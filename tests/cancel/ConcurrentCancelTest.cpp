@@ -14,15 +14,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class ConcurrentCancel : public RequestTest {
+class ConcurrentCancel : public GestureStepTest {
   protected:
     void SetUp() override {
-        RequestTest::SetUp();
-        pic_ = syntheticEllipse(1280, 960, false);
-        makeReady(pic_.pixels, pic_.width, pic_.height);
-        setBoxGesture(pic_.width, pic_.height, pic_.x1, pic_.y1, pic_.x2, pic_.y2);
-        preview_ = pic_.pixels;
-        mask_.assign(pic_.pixels.size(), 7);
+        GestureStepTest::SetUp();
+        prepare(1280, 960);
     }
 
     // Runs processSegment while another thread raises the flags after `delay`.
@@ -45,9 +41,6 @@ class ConcurrentCancel : public RequestTest {
 
     bool maskUntouched() const { return mask_ == std::vector<uint8_t>(mask_.size(), 7); }
 
-    SyntheticPicture pic_;
-    std::vector<uint32_t> preview_;
-    std::vector<uint8_t> mask_;
     Clock::duration elapsed_{};
 };
 

@@ -161,19 +161,12 @@ TEST_F(RequestTest, RemovingStepAfterBoxCutChangesOnlyItsOwnRegion) {
 }
 
 // An interactive step: outline stroke and marker image, then processSegment.
-class InteractiveStep : public RequestTest {
+class InteractiveStep : public GestureStepTest {
   protected:
     void SetUp() override {
-        RequestTest::SetUp();
-        pic_ = syntheticEllipse(320, 240, false);
-        makeReady(pic_.pixels, pic_.width, pic_.height);
-        setBoxGesture(pic_.width, pic_.height, pic_.x1, pic_.y1, pic_.x2, pic_.y2);
-        preview_ = pic_.pixels;
-        mask_.assign(pic_.pixels.size(), 7);
+        GestureStepTest::SetUp();
+        prepare(320, 240);
     }
-    SyntheticPicture pic_;
-    std::vector<uint32_t> preview_;
-    std::vector<uint8_t> mask_;
 };
 
 TEST_F(InteractiveStep, DeliversMaskPreviewAndOutline) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Synthetic.h"
 #include "ZORVSEInterfaceState.h"
 #include "ZORVSEManageUndoRedo.h"
 #include "ZORVSEMarker.h"
@@ -59,4 +60,20 @@ class RequestTest : public ::testing::Test {
         const int n = ZORVSEManageUndoRedo::m_maxSize;
         return (ZORVSEManageUndoRedo::m_current - ZORVSEManageUndoRedo::m_bottom + n) % n;
     }
+};
+
+// A Ready synthetic picture with a box gesture around its object pending, and
+// host buffers for the step: the picture as preview, a mask of 7s.
+class GestureStepTest : public RequestTest {
+  protected:
+    void prepare(int w, int h) {
+        pic_ = syntheticEllipse(w, h, false);
+        makeReady(pic_.pixels, pic_.width, pic_.height);
+        setBoxGesture(pic_.width, pic_.height, pic_.x1, pic_.y1, pic_.x2, pic_.y2);
+        preview_ = pic_.pixels;
+        mask_.assign(pic_.pixels.size(), 7);
+    }
+    SyntheticPicture pic_;
+    std::vector<uint32_t> preview_;
+    std::vector<uint8_t> mask_;
 };
