@@ -100,6 +100,7 @@ double runOurs(const Input& in, std::vector<uint8_t>& mask) {
 
 struct Stages {
     double load = 0, gesture = 0, segment = 0, delivery = 0, preview = 0, end = 0;
+    ZORVSEHybrid::StageTimes engine;  // inside segment
 };
 
 Stages runOursStaged(const Input& in, std::vector<uint8_t>& mask, std::vector<uint32_t>& preview) {
@@ -131,6 +132,7 @@ Stages runOursStaged(const Input& in, std::vector<uint8_t>& mask, std::vector<ui
     pHybrid->setLabelImage(g_markerImage);
     g_resultMask = pHybrid->segment();
     s.segment = msSince(t);
+    s.engine = pHybrid->m_stageTimes;
 
     if (g_resultMask != nullptr) {
         t = Clock::now();
@@ -147,6 +149,25 @@ Stages runOursStaged(const Input& in, std::vector<uint8_t>& mask, std::vector<ui
     finishRequest(true);
     s.end = msSince(t);
     return s;
+}
+
+// One line of the engine's stage times: the median of each stage.
+std::string engineRow(const std::string& name, const std::vector<ZORVSEHybrid::StageTimes>& runs) {
+    auto med = [&](double ZORVSEHybrid::StageTimes::*field) {
+        std::vector<double> v;
+        for (const auto& r : runs) v.push_back(r.*field);
+        return median(v);
+    };
+    char line[256];
+    std::snprintf(line, sizeof line, "%-7s | %8.1f %8.1f | %8.1f %8.1f %8.1f %8.1f | %8.1f | %10d",
+                  name.c_str(), med(&ZORVSEHybrid::StageTimes::preProcess),
+                  med(&ZORVSEHybrid::StageTimes::cuts), med(&ZORVSEHybrid::StageTimes::bandLayout),
+                  med(&ZORVSEHybrid::StageTimes::bandBuild),
+                  med(&ZORVSEHybrid::StageTimes::bandSolve),
+                  med(&ZORVSEHybrid::StageTimes::bandAssemble),
+                  med(&ZORVSEHybrid::StageTimes::postProcess),
+                  runs.empty() ? 0 : static_cast<int>(runs.back().bandNodes));
+    return line;
 }
 
 // --- the peer -------------------------------------------------------------
@@ -240,6 +261,7 @@ int main(int argc, char** argv) {
     }
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultRuns;
     std::vector<Input> inputs;
+    std::vector<std::string> engineRows;
     for (int i = 0; i < kSizeCount; ++i) inputs.push_back(makeInput(photo, i));
 
     std::printf("box cut, median of %d runs (ms); peer = cv::grabCut, %d iterations at ~%.0f px\n",
@@ -253,6 +275,7 @@ int main(int argc, char** argv) {
         std::vector<uint8_t> mask(static_cast<size_t>(w) * h);
         std::vector<uint32_t> preview = in.pixels;
         std::vector<double> ours, peer, load, gesture, segment, delivery, previewMs, end;
+        std::vector<ZORVSEHybrid::StageTimes> engine;
         cv::Mat peerObject;
         for (int r = 0; r < runs; ++r) {
             ours.push_back(runOurs(in, mask));
@@ -264,6 +287,7 @@ int main(int argc, char** argv) {
             delivery.push_back(s.delivery);
             previewMs.push_back(s.preview);
             end.push_back(s.end);
+            engine.push_back(s.engine);
             peer.push_back(runPeer(in, peerObject));
         }
         deinitSegmentation();
@@ -278,12 +302,17 @@ int main(int argc, char** argv) {
             iou(objectOf(mask, w, h), peerObject),
             peak >= 0 ? static_cast<double>(peak) / (static_cast<double>(w) * h) : -1.0,
             median(previewMs));
+        engineRows.push_back(engineRow(in.name, engine));
     }
+    std::printf("\ninside segment, median of %d runs (ms)\n", runs);
+    std::printf("%-7s | %8s %8s | %8s %8s %8s %8s | %8s | %10s\n", "picture", "preproc", "cuts",
+                "band map", "build", "solve", "assemble", "postproc", "band nodes");
+    for (const std::string& row : engineRows) std::printf("%s\n", row.c_str());
     std::printf(
         "stages: load = picture and engine, gesture = stroke and marker, segment = labels and "
         "the five cuts to the full-size mask, delivery = mask and outline, end = releases\n"
         "ratio = ours / peer (target at 12MP <= 0.5); peak = resident bytes the request adds, "
-        "per picture pixel (target <= 40); preview = painting the outlined preview of an "
+        "per picture pixel (target <= 24); preview = painting the outlined preview of an "
         "interactive step (not part of the box cut)\n");
     return 0;
 }

@@ -18,6 +18,7 @@
 
 #include "ZORVSEColorModel.h"
 
+class BandLayout;
 class ZORVSEGraph;
 
 // N-link weights of one working pixel, in the graph's slot order: the arcs to
@@ -98,9 +99,31 @@ class ZORVSEHybrid {
     // result plus its new object pixels, a removing one the previous result
     // less its new background pixels; outside, the previous result stays.
     void mergeWithPrevious(IplImage* mask) const;
+
+    // ---- Boundary refinement at full resolution -----------------------------
+
+    // Working-size mask holding 1 for object -> new full-size 0/255 mask. The
+    // boundary is cut again at full resolution inside a band around it, with
+    // the models, beta and lambda of the last cut; elsewhere the labels are
+    // upscaled. When there is no band or no graph, the nearest-neighbour
+    // upscaled mask (nearestUpscale). Sets m_boundWidthTrimap/HeightTrimap
+    // (0 without a band).
+    IplImage* intelligentUpscaling(IplImage* mask);
     // Working-size mask holding 1 for object -> new full-size 0/255 mask
     // (nearest neighbour); the input's 1s become 255 in place.
     IplImage* nearestUpscale(IplImage* mask);
+    // Trimap codes of a 0/1 mask, same size: 7 beyond 3 pixels outside,
+    // 1 two to three outside, 0 within one of the boundary, 2 two to three
+    // inside, 7 deeper inside (3x3 dilations and erosions). Null without memory.
+    static IplImage* makeWorkingTrimap(const IplImage* mask);
+    // The w x h block of src at column left, row top, as a new image with
+    // src's channels; null (logged) when the size is not positive or the block
+    // is not inside src.
+    IplImage* cropImageTrimap(IplImage* src, int w, int h, int top, int left);
+    // m_trimapGraph for the band: 0 built, 1 the graph or its arrays missing.
+    int constructGraphTrimapZORV(const BandLayout& band);
+    // The full-size 0/255 result: upscaled labels, band pixels from the cut.
+    IplImage* assembleRefinedMask(const BandLayout& band) const;
 
     // ---- Image tests and smoothness weight ---------------------------------
 
@@ -131,6 +154,20 @@ class ZORVSEHybrid {
     void computeNlinks();      // m_beta and m_nlinkWeights of the whole working picture
     int constructGraphZORV();  // m_graph for the next cut
     int constructGraphZORV_Whole_Image();
+
+    // ---- Stage times of the last segmentation (for benchmarks) -------------
+
+    struct StageTimes {
+        double preProcess = 0;    // trimming the working region
+        double cuts = 0;          // the five working cuts and the choice among them
+        double bandLayout = 0;    // trimap, band box and numbering
+        double bandBuild = 0;     // the band graph's links
+        double bandSolve = 0;     // its max-flow
+        double bandAssemble = 0;  // the full-size mask from labels and cut
+        double postProcess = 0;   // clean-ups and the merge with the shown result
+        int32_t bandNodes = 0;    // nodes of the band graph (0 without one)
+    };
+    StageTimes m_stageTimes;
 
     // ---- The record ---------------------------------------------------------
 

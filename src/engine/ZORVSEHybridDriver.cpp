@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cmath>
 
+#include "StageClock.h"
 #include "ZORVSEColorTraining.h"
 #include "ZORVSEGraph.h"
 #include "ZORVSEHybrid.h"
@@ -108,7 +109,9 @@ bool ZORVSEHybrid::beginSegmentation() {
     start_cpu_timer(g_cancelTimer);
     // 2-3. The working region.
     computeBoundingBox();
+    StageClock clock;
     preProcess();
+    m_stageTimes.preProcess = clock.lap();
     // 4-5. The graph and the crops.
     if (graphSpaceAllocator() == nullptr) return false;
     m_cropSrcImage = cropImage(ZORVSEMarker::m_srcImage);
@@ -156,6 +159,7 @@ void ZORVSEHybrid::keepTrialLabels(int iteration) {
 }
 
 IplImage* ZORVSEHybrid::segment() {
+    m_stageTimes = StageTimes{};
     if (!readyToSegment()) return nullptr;
     std::vector<pixelVal> fgSamples, bgSamples;
     if (!beginSegmentation()) {
@@ -166,6 +170,7 @@ IplImage* ZORVSEHybrid::segment() {
         return nullptr;
     }
     CutSchedule schedule;
+    StageClock clock;
     for (int i = 0; i < kCuts; ++i) {
         prepareModels(i, schedule, fgSamples, bgSamples);
         cutOnce();
@@ -178,6 +183,7 @@ IplImage* ZORVSEHybrid::segment() {
         }
     }
     if (ZORVSEMarker::m_isHomogenous) chooseIter();
+    m_stageTimes.cuts = clock.lap();
     graphSpaceDellocator();
     IplImage* result = getObjMask();
     clearMemory();
@@ -211,11 +217,20 @@ IplImage* ZORVSEHybrid::getObjMask() {
     }
     IplImage* result = mask;
     if (scaled) {
-        result = nearestUpscale(mask);
+        result = intelligentUpscaling(mask);
         cvReleaseImage(&mask);
         if (result == nullptr) return nullptr;
+        // Cancelled or out of time during the refinement: the band cut may be
+        // partial, so nothing of this segmentation is shown or recorded.
+        if (cancelSegmentation() == 1) {
+            ZORV_LogPrint(ZORV_LOG_ERROR, ZORV_TAG_ERROR, "Segmentation canceled due to timeout");
+            cvReleaseImage(&result);
+            return nullptr;
+        }
     }
+    StageClock clock;
     postProcess(result);
+    m_stageTimes.postProcess = clock.lap();
     ZORVSEManageUndoRedo::updateBitPlane(result);
     return result;
 }

@@ -48,6 +48,7 @@ ZORVSEGraph::ZORVSEGraph(int nodeMax, int edgeMax, int width, int height, int nu
     m_numBlocks = numBlocks;
     m_blockWidth = m_blockHeight = m_blockRow = m_blockCol = 0;
     m_ownsArrays = true;
+    m_neighbours = nullptr;
 
     // The capacity array gets room for eight values per node whatever edgeMax
     // says, plus W+2 nodes' worth of padding that sealBorders keeps absent:
@@ -83,6 +84,53 @@ ZORVSEGraph::ZORVSEGraph(int nodeMax, int edgeMax, int width, int height, int nu
     for (auto& stripe : m_folded) stripe.store(0.0f, std::memory_order_relaxed);
 }
 
+ZORVSEGraph::ZORVSEGraph(int nodeMax, NeighbourTable) {
+    nodeMax = std::max(nodeMax, kMinRecords);
+    m_gridWidth = nodeMax;
+    m_gridHeight = 1;
+    m_numBlocks = 0;
+    m_blockWidth = m_blockHeight = m_blockRow = m_blockCol = 0;
+    m_ownsArrays = true;
+    // One more record, the sentinel that stands for every absent neighbour;
+    // its values and table entries stay absent.
+    const int64_t records = static_cast<int64_t>(nodeMax) + 1;
+    m_nodes = static_cast<nodes*>(allocateOrNull(records, kNodeBytes, "ZORVSEGraph", 53));
+    m_caps = static_cast<float*>(
+        allocateOrNull(records * kCapsPerNode, sizeof(float), "ZORVSEGraph", 54));
+    m_neighbours = static_cast<int32_t*>(
+        allocateOrNull(records * kCapsPerNode, sizeof(int32_t), "ZORVSEGraph", 55));
+    carveNodeArrays(static_cast<int32_t>(records));
+    if (m_nodes == nullptr || m_caps == nullptr || m_neighbours == nullptr) {
+        if (m_nodes != nullptr) ZORV_Free_Msg(m_nodes, "ZORVSEGraph", 53);
+        if (m_caps != nullptr) ZORV_Free_Msg(m_caps, "ZORVSEGraph", 54);
+        if (m_neighbours != nullptr) ZORV_Free_Msg(m_neighbours, "ZORVSEGraph", 55);
+        m_nodes = nullptr;
+        m_caps = nullptr;
+        m_neighbours = nullptr;
+        carveNodeArrays(0);
+        m_allocNodes = 0;
+        m_allocCaps = 0;
+    } else {
+        m_allocNodes = nodeMax;
+        m_allocCaps = static_cast<int32_t>(records * kCapsPerNode);
+        initRecords(nodeMax, 1);
+        std::fill(m_caps + 8 * static_cast<int64_t>(nodeMax), m_caps + m_allocCaps, kAbsentCap);
+        std::fill(m_neighbours + 8 * static_cast<int64_t>(nodeMax),
+                  m_neighbours + m_allocCaps, nodeMax);
+    }
+    m_nodeMax = m_nodes == nullptr ? nullptr : m_nodes + m_allocNodes;
+    m_capMax = m_caps == nullptr ? nullptr : m_caps + 8 * static_cast<int64_t>(m_allocNodes);
+    m_nodeCount = 0;
+    m_capCount = 0;
+    m_nodeLast = m_nodes;
+    m_capLast = m_caps;
+    m_flow = 0.0f;
+    m_activeFirst = m_activeLast = kNoLink;
+    m_orphanFirst = m_orphanLast = kNoLink;
+    initGridTables(1);
+    for (auto& stripe : m_folded) stripe.store(0.0f, std::memory_order_relaxed);
+}
+
 ZORVSEGraph::ZORVSEGraph(ZORVSEGraph* whole, int blockRow, int blockCol, int blockWidth,
                          int blockHeight) {
     m_nodeCount = whole->m_nodeCount;
@@ -106,6 +154,7 @@ ZORVSEGraph::ZORVSEGraph(ZORVSEGraph* whole, int blockRow, int blockCol, int blo
     m_activeFirst = m_activeLast = kNoLink;
     m_orphanFirst = m_orphanLast = kNoLink;
     m_ownsArrays = false;
+    m_neighbours = whole->m_neighbours;
     m_allocNodes = whole->m_allocNodes;
     m_allocCaps = whole->m_allocCaps;
     initGridTables(m_gridWidth);
@@ -117,6 +166,8 @@ ZORVSEGraph::~ZORVSEGraph() {
     reset();
     if (m_nodes != nullptr) ZORV_Free_Msg(m_nodes, "~ZORVSEGraph", 128);
     if (m_caps != nullptr) ZORV_Free_Msg(m_caps, "~ZORVSEGraph", 129);
+    if (m_neighbours != nullptr) ZORV_Free_Msg(m_neighbours, "~ZORVSEGraph", 130);
+    m_neighbours = nullptr;
     m_nodes = m_nodeLast = m_nodeMax = nullptr;
     m_caps = m_capLast = m_capMax = nullptr;
 }
@@ -209,8 +260,28 @@ void ZORVSEGraph::addEdge(int /*i*/, int /*j*/, float cap, float revCap, bool ab
     m_capCount += 2;
 }
 
+void ZORVSEGraph::fillArcPairs(int32_t count) {
+    if (m_caps == nullptr) return;
+    count = std::max(0, std::min(count, m_allocNodes));
+    m_capCount = count * kCapsPerNode;
+    m_capLast = m_caps + m_capCount;
+}
+
 void ZORVSEGraph::addToEdge(int i, int j, float cap, float revCap) {
     if (i < 0 || i >= m_nodeCount) return;
+    if (m_neighbours != nullptr) {
+        for (int k = 0; k < 8; ++k) {
+            const int32_t other = m_neighbours[8 * static_cast<int64_t>(i) + k];
+            if (other != j || other == sentinelNode()) continue;
+            const int64_t e = k < 4 ? 8 * static_cast<int64_t>(i) + 2 * k
+                                    : 8 * static_cast<int64_t>(other) + 2 * k - 7;
+            if (e + 1 >= m_capCount || m_caps[e] == kAbsentCap) continue;
+            m_caps[e] += cap;
+            m_caps[e ^ 1] += revCap;
+            return;
+        }
+        return;
+    }
     const int32_t w = m_gridWidth;
     const int32_t r = i / w;
     const int32_t c = i % w;
@@ -271,8 +342,26 @@ void ZORVSEGraph::resetNew() {
     m_orphanFirst = m_orphanLast = kNoLink;
 }
 
+void ZORVSEGraph::sealBandSlots() {
+    const int32_t n = m_nodeCount;
+    const int32_t sentinel = sentinelNode();
+    const int64_t filled = std::min<int64_t>(m_capCount, static_cast<int64_t>(n) * kCapsPerNode);
+    std::fill(m_caps + filled, m_caps + static_cast<int64_t>(n) * kCapsPerNode, kAbsentCap);
+    // Own slots toward no neighbour; the sentinel's values are absent already.
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t* table = m_neighbours + 8 * static_cast<int64_t>(i);
+        float* caps = m_caps + 8 * static_cast<int64_t>(i);
+        for (int k = 0; k < 4; ++k)
+            if (table[k] == sentinel) caps[2 * k] = caps[2 * k + 1] = kAbsentCap;
+    }
+}
+
 void ZORVSEGraph::sealBorders() {
     if (m_caps == nullptr) return;
+    if (m_neighbours != nullptr) {
+        sealBandSlots();
+        return;
+    }
     const int32_t w = m_gridWidth;
     const int32_t n = m_nodeCount;
     // Values never filled by addEdge, and the padding read by the forward arcs

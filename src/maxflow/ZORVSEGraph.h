@@ -20,6 +20,19 @@
 // A slot whose neighbour lies outside the grid, or that the builder excludes,
 // holds kAbsentCap in both values. Capacities are >= 0 otherwise.
 //
+// A band graph (made with the NeighbourTable constructor) has the same arc
+// layout but numbers its nodes freely, for example only the pixels of a thin
+// band inside a large picture, so that its memory grows with the band. Its
+// neighbours come from a table of eight node ids per node in scan order
+// (neighbourTable): the first four are the node's own slots, the last four
+// the nodes whose slots 0..3 point back at it. An absent neighbour is the
+// graph's sentinel node (sentinelNode()), whose values are all absent. Then
+// the head of arc 8i+2k is table[8i+k], that of 8i+2k+1 is i, and the arc of
+// the k-th forward neighbour j (k = 4..7) is 8j+2(k-4)+1. The solver runs the
+// same steps in the same order on both kinds, so a band graph numbered in
+// the grid's order cuts exactly as the grid graph whose other nodes carry
+// nothing.
+//
 // Building (once per solve, no allocation):
 //   reset(); addNode(W*H); addtWeights(i, ...) for every node, in any order
 //   and possibly from several threads; four addEdge calls per node in node
@@ -90,6 +103,11 @@ class ZORVSEGraph {
     // Block view for the block-parallel solver: shares the arrays, counts and
     // grid size of `whole`, has its own flow and queues, and owns nothing.
     ZORVSEGraph(ZORVSEGraph* whole, int blockRow, int blockCol, int blockWidth, int blockHeight);
+    // Band graph of up to nodeMax nodes with four arc pairs each; see above.
+    // Fill neighbourTable() before the solve. Allocation failures as above
+    // (neighbourTable() is then null and the graph accepts nothing).
+    struct NeighbourTable {};
+    ZORVSEGraph(int nodeMax, NeighbourTable);
     ~ZORVSEGraph();
     ZORVSEGraph(const ZORVSEGraph&) = delete;
     ZORVSEGraph& operator=(const ZORVSEGraph&) = delete;
@@ -97,6 +115,16 @@ class ZORVSEGraph {
     // Appends count free nodes (ids consecutive from 0 in order of addition).
     // Records beyond the allocation are not added.
     void addNode(int count);
+    // Eight neighbour ids per node in scan order (band graphs; null for grids).
+    int32_t* neighbourTable() { return m_neighbours; }
+    // The id that stands for "no neighbour" in the table.
+    int32_t sentinelNode() const { return m_allocNodes; }
+    // Capacity values of node i's four arc pairs, for builders that write them
+    // directly (from several threads on distinct nodes) instead of addEdge;
+    // fillArcPairs(count) then records nodes 0..count-1 as filled.
+    float* arcPairs(int32_t i) { return m_caps + 8 * static_cast<int64_t>(i); }
+    void fillArcPairs(int32_t count);
+
     // Appends the next arc pair: (cap, revCap), or kAbsentCap twice when
     // absent. i and j are not read: the call's position in the sequence (four
     // per node, nodes in id order, slots 0..3) decides which pair it fills.
@@ -179,7 +207,10 @@ class ZORVSEGraph {
     int16_t nodeTree(int32_t i) const { return m_tree[i]; }
 
     // Head node of arc e.
-    int32_t arcHead(int32_t e) const { return ((e + 1) >> 3) + m_headOffset[(e + 1) & 7]; }
+    int32_t arcHead(int32_t e) const {
+        if (m_neighbours != nullptr) return (e & 1) ? e >> 3 : m_neighbours[(e >> 3) * 8 + ((e >> 1) & 3)];
+        return ((e + 1) >> 3) + m_headOffset[(e + 1) & 7];
+    }
 
     int32_t m_nodeCount;    // nodes added
     int32_t m_capCount;     // capacity values stored (two per addEdge)
@@ -204,6 +235,7 @@ class ZORVSEGraph {
     int32_t m_blockCol;
     int32_t m_gridWidth;   // W
     int32_t m_gridHeight;  // H
+    int32_t* m_neighbours;  // band graphs: eight neighbour ids per node; null for grids
 
   private:
     // Terminal folding is accumulated in a few atomics on separate cache lines,
@@ -229,16 +261,27 @@ class ZORVSEGraph {
     void pushOrphan(int32_t id);
     int32_t popOrphan();
     void augment(int32_t middleArc, int32_t sourceEnd, int32_t sinkEnd);
+    // The solver's steps for either way of finding neighbours.
+    struct GridTopology;
+    struct TableTopology;
+    template <class Topology>
+    float solve(const Topology& topology);
+    template <class Topology>
+    void adoptSourceOrphan(const Topology& topology, int32_t o);
+    template <class Topology>
+    void adoptSinkOrphan(const Topology& topology, int32_t o);
+    template <class Topology>
+    void drainOrphans(const Topology& topology);
     void adoptSourceOrphan(int32_t o);
     void adoptSinkOrphan(int32_t o);
     int32_t distanceToTerminal(int32_t j, int32_t bound) const;
-    void drainOrphans();
+    void sealBandSlots();
 
     bool m_ownsArrays;
     int32_t m_allocNodes;  // node records allocated
     int32_t m_allocCaps;   // capacity values allocated, including the padding
-    // Scan-order tables: arc index of the k-th arc leaving node i is
-    // 8i + m_scanArc[k]; its head is i + m_scanNode[k].
+    // Scan-order tables of a grid: arc index of the k-th arc leaving node i
+    // is 8i + m_scanArc[k]; its head is i + m_scanNode[k].
     int32_t m_scanArc[8];
     int32_t m_scanNode[8];
     std::atomic<float> m_folded[kFoldStripes * kFoldStride];

@@ -77,6 +77,22 @@ constexpr int32_t kNoDistance = INT_MAX;
 
 }  // namespace
 
+// Neighbours of a grid node: fixed offsets.
+struct ZORVSEGraph::GridTopology {
+    const ZORVSEGraph& g;
+    int32_t arc(int32_t i, int k) const { return 8 * i + g.m_scanArc[k]; }
+    int32_t node(int32_t i, int k) const { return i + g.m_scanNode[k]; }
+};
+
+// Neighbours of a band-graph node: the table (see ZORVSEGraph.h).
+struct ZORVSEGraph::TableTopology {
+    const int32_t* table;
+    int32_t arc(int32_t i, int k) const {
+        return k < 4 ? 8 * i + 2 * k : 8 * table[8 * i + k] + 2 * k - 7;
+    }
+    int32_t node(int32_t i, int k) const { return table[8 * i + k]; }
+};
+
 float ZORVSEGraph::maxFlow() {
     // Graphs with two or more blocks are meant for the block-parallel solver;
     // until it exists they take the serial path, which yields the same cut.
@@ -108,6 +124,12 @@ void ZORVSEGraph::maxflowInit() {
 float ZORVSEGraph::maxFlowSerialCall() {
     m_flow += takeFolding();
     if (cancelled() || m_nodes == nullptr || m_caps == nullptr) return m_flow;
+    if (m_neighbours != nullptr) return solve(TableTopology{m_neighbours});
+    return solve(GridTopology{*this});
+}
+
+template <class Topology>
+float ZORVSEGraph::solve(const Topology& topology) {
     const RequestClock clock;
     nodes* const N = m_nodes;
     treeParent* const P = m_parent;
@@ -124,13 +146,12 @@ float ZORVSEGraph::maxFlowSerialCall() {
         // Grow the current node's tree into free neighbours until an arc
         // reaches the other tree.
         int32_t middle = -1, sourceEnd = 0, sinkEnd = 0;
-        const int32_t base = 8 * current;
         if (T[current] == kSourceTree) {
 #pragma GCC unroll 8
             for (int k = 0; k < 8; ++k) {
-                const int32_t e = base + m_scanArc[k];
+                const int32_t e = topology.arc(current, k);
                 if (!(C[e] > 0)) continue;
-                const int32_t j = current + m_scanNode[k];
+                const int32_t j = topology.node(current, k);
                 const int16_t tj = T[j];
                 if (tj == kFreeTree) {
                     T[j] = kSourceTree;
@@ -146,9 +167,9 @@ float ZORVSEGraph::maxFlowSerialCall() {
         } else if (T[current] == kSinkTree) {
 #pragma GCC unroll 8
             for (int k = 0; k < 8; ++k) {
-                const int32_t e = base + m_scanArc[k];
+                const int32_t e = topology.arc(current, k);
                 if (!(C[e ^ 1] > 0)) continue;
-                const int32_t j = current + m_scanNode[k];
+                const int32_t j = topology.node(current, k);
                 const int16_t tj = T[j];
                 if (tj == kFreeTree) {
                     T[j] = kSinkTree;
@@ -170,7 +191,7 @@ float ZORVSEGraph::maxFlowSerialCall() {
             // arcs are scanned again after the adoption.
             N[current].nextActive = current;
             augment(middle, sourceEnd, sinkEnd);
-            drainOrphans();
+            drainOrphans(topology);
         }
 
         if (cancelled() || clock.expired()) {
@@ -231,15 +252,16 @@ void ZORVSEGraph::augment(int32_t middleArc, int32_t sourceEnd, int32_t sinkEnd)
     m_flow += f;
 }
 
-void ZORVSEGraph::drainOrphans() {
+template <class Topology>
+void ZORVSEGraph::drainOrphans(const Topology& topology) {
     while (!cancelled()) {
         const int32_t o = popOrphan();
         if (o == kNoLink) return;
         const int32_t tree = m_tree[o];
         if (tree == kSinkTree)
-            adoptSinkOrphan(o);
+            adoptSinkOrphan(topology, o);
         else if (tree == kSourceTree)
-            adoptSourceOrphan(o);
+            adoptSourceOrphan(topology, o);
     }
 }
 
@@ -268,19 +290,33 @@ void ZORVSEGraph::ProcessSinkOrphans(nodes* o) {
 }
 
 void ZORVSEGraph::adoptSourceOrphan(int32_t o) {
+    if (m_neighbours != nullptr)
+        adoptSourceOrphan(TableTopology{m_neighbours}, o);
+    else
+        adoptSourceOrphan(GridTopology{*this}, o);
+}
+
+void ZORVSEGraph::adoptSinkOrphan(int32_t o) {
+    if (m_neighbours != nullptr)
+        adoptSinkOrphan(TableTopology{m_neighbours}, o);
+    else
+        adoptSinkOrphan(GridTopology{*this}, o);
+}
+
+template <class Topology>
+void ZORVSEGraph::adoptSourceOrphan(const Topology& topology, int32_t o) {
     treeParent* const P = m_parent;
     int16_t* const T = m_tree;
     const float* const C = m_caps;
-    const int32_t base = 8 * o;
 
     // 1-3. The neighbour with residual capacity toward o whose chain reaches
     //      the source in the fewest arcs; the first in scan order on a tie.
     int32_t best = -1, bestNode = kNoLink, bestDistance = kNoDistance;
 #pragma GCC unroll 8
     for (int k = 0; k < 8; ++k) {
-        const int32_t e = base + m_scanArc[k];
+        const int32_t e = topology.arc(o, k);
         if (!(C[e ^ 1] > 0)) continue;
-        const int32_t j = o + m_scanNode[k];
+        const int32_t j = topology.node(o, k);
         if (T[j] != kSourceTree || P[j].arc == kNoParent) continue;
         const int32_t d = distanceToTerminal(j, bestDistance);
         if (d < bestDistance) {
@@ -303,27 +339,27 @@ void ZORVSEGraph::adoptSourceOrphan(int32_t o) {
     T[o] = kFreeTree;
 #pragma GCC unroll 8
     for (int k = 0; k < 8; ++k) {
-        const int32_t e = base + m_scanArc[k];
+        const int32_t e = topology.arc(o, k);
         if (C[e] == kAbsentCap) continue;
-        const int32_t j = o + m_scanNode[k];
+        const int32_t j = topology.node(o, k);
         if (T[j] != kSourceTree) continue;
         if (C[e ^ 1] > 0) pushActive(j);
         if (P[j].arc == (e ^ 1)) pushOrphan(j);
     }
 }
 
-void ZORVSEGraph::adoptSinkOrphan(int32_t o) {
+template <class Topology>
+void ZORVSEGraph::adoptSinkOrphan(const Topology& topology, int32_t o) {
     treeParent* const P = m_parent;
     int16_t* const T = m_tree;
     const float* const C = m_caps;
-    const int32_t base = 8 * o;
 
     int32_t best = -1, bestNode = kNoLink, bestDistance = kNoDistance;
 #pragma GCC unroll 8
     for (int k = 0; k < 8; ++k) {
-        const int32_t e = base + m_scanArc[k];
+        const int32_t e = topology.arc(o, k);
         if (!(C[e] > 0)) continue;
-        const int32_t j = o + m_scanNode[k];
+        const int32_t j = topology.node(o, k);
         if (T[j] != kSinkTree || P[j].arc == kNoParent) continue;
         const int32_t d = distanceToTerminal(j, bestDistance);
         if (d < bestDistance) {
@@ -341,9 +377,9 @@ void ZORVSEGraph::adoptSinkOrphan(int32_t o) {
     T[o] = kFreeTree;
 #pragma GCC unroll 8
     for (int k = 0; k < 8; ++k) {
-        const int32_t e = base + m_scanArc[k];
+        const int32_t e = topology.arc(o, k);
         if (C[e] == kAbsentCap) continue;
-        const int32_t j = o + m_scanNode[k];
+        const int32_t j = topology.node(o, k);
         if (T[j] != kSinkTree) continue;
         if (C[e] > 0) pushActive(j);
         if (P[j].arc == (e ^ 1)) pushOrphan(j);

@@ -1,0 +1,115 @@
+// The flow graph of the boundary band at full resolution. Its nodes are the
+// band's pixels only (BandLayout's numbering), with the neighbours that lie in
+// the band: the cut is the one of the band's whole bounding box, whose other
+// pixels would carry no arc and no terminal capacity.
+#include <cmath>
+#include <cstdlib>
+
+#include "ZORVSEBandLayout.h"
+#include "ZORVSEGraph.h"
+#include "ZORVSEHybrid.h"
+#include "ZORVSEImage.h"
+#include "ZORVSELabels.h"
+#include "ZORVSEMarker.h"
+#include "ZORVSEMemory.h"
+
+namespace {
+
+// Terminal capacity of the rings tied to their side.
+constexpr float kRingLink = 1000.0f;
+// Diagonal neighbours are sqrt(2) apart (the working graph's factor).
+constexpr double kDiagonalFactor = 0.7071067932881648;
+constexpr int kTableSize = 256;
+
+// Offsets of the four own slots' neighbours: left, upper-left, up, upper-right.
+constexpr int kSlotDx[4] = {-1, -1, 0, 1};
+constexpr int kSlotDy[4] = {0, -1, -1, -1};
+
+inline const unsigned char* pixelAt(const IplImage* image, int x, int y) {
+    return ZORV_Row(image, y) + 3 * x;
+}
+
+}  // namespace
+
+int ZORVSEHybrid::constructGraphTrimapZORV(const BandLayout& band) {
+    const int32_t n = band.nodeCount();
+    m_trimapGraph = new ZORVSEGraph(n, ZORVSEGraph::NeighbourTable{});
+    ZORVSEGraph* graph = m_trimapGraph;
+    if (graph->m_nodes == nullptr || graph->m_caps == nullptr || graph->neighbourTable() == nullptr)
+        return 1;
+    graph->reset();
+    graph->addNode(n);
+
+    float* table = static_cast<float*>(
+        ZORV_Malloc_Msg(kTableSize * sizeof(float), "constructGraphTrimapZORV", 2385));
+    if (table == nullptr) return 1;
+    for (int k = 0; k < kTableSize; ++k)
+        table[k] = std::exp(static_cast<float>(-m_beta * k * k));
+
+    const IplImage* picture = ZORVSEMarker::m_originalImage;
+    const bool grey = ZORVSEMarker::m_isGreyScale;
+    const IplImage* texHor = ZORVSEMarker::m_texHor;
+    const IplImage* texVer = ZORVSEMarker::m_texVer;
+    const ZORVSEColorModel& fg = m_fgModel;
+    const ZORVSEColorModel& bg = m_bgModel;
+    const double lambda = m_lambda;
+    const float diagonal = static_cast<float>(lambda * kDiagonalFactor);
+    const int32_t none = graph->sentinelNode();
+    int32_t* neighbours = graph->neighbourTable();
+
+#pragma omp parallel for schedule(static)
+    for (int y = band.ymin; y <= band.ymax; ++y) {
+        const std::vector<int32_t>& cols = band.columns(y);
+        const int32_t base = band.rowStart(y);
+        int32_t* rowTable = neighbours + 8 * static_cast<int64_t>(base);
+        band.rowNeighbours(y, none, rowTable);
+        for (size_t k = 0; k < cols.size(); ++k) {
+            const int x = cols[k];
+            const int32_t node = base + static_cast<int32_t>(k);
+            const unsigned char* c = pixelAt(picture, x, y);
+
+            // Terminal links: the rings to their side, the undecided band from the models.
+            const unsigned char code = band.code(x, y);
+            if (code == kTrimapBackground) {
+                graph->addtWeights(node, 0.0f, kRingLink);
+            } else if (code == kTrimapForeground) {
+                graph->addtWeights(node, kRingLink, 0.0f);
+            } else {
+                pixelVal s;
+                s.ch0 = c[0];
+                if (grey) {
+                    const int wx = band.columnOf(x), wy = band.rowOf(y);
+                    s.ch1 = ZORV_Row(texHor, wy)[wx];
+                    s.ch2 = ZORV_Row(texVer, wy)[wx];
+                } else {
+                    s.ch1 = c[1];
+                    s.ch2 = c[2];
+                }
+                const float capSource = -static_cast<float>(std::log(bg.GMMProb(s)));
+                const float capSink = -static_cast<float>(std::log(fg.GMMProb(s)));
+                graph->addtWeights(node, capSource, capSink);
+            }
+
+            // Arcs to the band neighbours on the left and above, both ways alike.
+            float* pairs = graph->arcPairs(node);
+            const int32_t* slots = rowTable + 8 * k;
+            for (int s = 0; s < 4; ++s) {
+                if (slots[s] == none) {
+                    pairs[2 * s] = pairs[2 * s + 1] = kAbsentCap;
+                    continue;
+                }
+                const unsigned char* q = pixelAt(picture, x + kSlotDx[s], y + kSlotDy[s]);
+                const float t0 = table[std::abs(c[0] - q[0])];
+                const float t1 = table[std::abs(c[1] - q[1])];
+                const float t2 = table[std::abs(c[2] - q[2])];
+                const float cap = (s == 0 || s == 2)
+                                      ? static_cast<float>(static_cast<double>(t0) * t1 * lambda * t2)
+                                      : t0 * t1 * diagonal * t2;
+                pairs[2 * s] = pairs[2 * s + 1] = cap;
+            }
+        }
+    }
+    graph->fillArcPairs(n);
+    ZORV_Free_Msg(table, "constructGraphTrimapZORV", 2631);
+    return 0;
+}
