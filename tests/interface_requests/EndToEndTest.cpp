@@ -118,11 +118,16 @@ SyntheticPicture twoDiscs(int w, int h) {
     return p;
 }
 
-TEST_F(RequestTest, RemovingStepAfterBoxCutChangesOnlyItsOwnRegion) {
+// Picture sizes at the working size and above it (factor 4).
+class RemovingStep : public RequestTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RemovingStep, AfterBoxCutChangesOnlyItsOwnRegion) {
     // A box around both discs, then a removing outline around the green one:
     // the green disc goes, and the red one, outside the outline's working
-    // region, keeps the first result exactly.
-    const SyntheticPicture p = twoDiscs(320, 240);
+    // region (10 working pixels around it), keeps the first result exactly.
+    const int scale = GetParam();
+    const SyntheticPicture p = twoDiscs(320 * scale, 240 * scale);
+    const int margin = 12 * scale;
     const std::vector<uint8_t> first = boxCut(p);
     const int gx1 = p.width / 2 + 8, gx2 = p.x2, gy1 = p.y1, gy2 = p.y2;
     std::vector<int32_t> outline = {gx1, gy1, gx2, gy1, gx2, gy2, gx1, gy2};
@@ -142,7 +147,7 @@ TEST_F(RequestTest, RemovingStepAfterBoxCutChangesOnlyItsOwnRegion) {
             const size_t i = static_cast<size_t>(y) * p.width + x;
             // Host masks: 0 = object. A removing step never adds object.
             ASSERT_FALSE(second[i] == 0 && first[i] != 0) << "object added at " << x << ", " << y;
-            if (x < gx1 - 12) {
+            if (x < gx1 - margin) {
                 ASSERT_EQ(second[i], first[i]) << "changed at " << x << ", " << y;
             }
             if (p.truth[i] == 2) {
@@ -159,6 +164,8 @@ TEST_F(RequestTest, RemovingStepAfterBoxCutChangesOnlyItsOwnRegion) {
     EXPECT_GT(redFound, red * 9 / 10) << "the box cut found the red disc";
     EXPECT_LT(greenKept, green / 10) << "the removing outline took the green disc away";
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, RemovingStep, ::testing::Values(1, 4));
 
 // An interactive step: outline stroke and marker image, then processSegment.
 class InteractiveStep : public GestureStepTest {
