@@ -19,7 +19,9 @@ constexpr float kStrongEdge = 40.0f;
 constexpr int kSnapLines = 5;
 constexpr double kJump = 10.0;
 
-bool growStepPasses(float d) { return d >= kSameLine && d <= kStrongEdge; }
+bool growStepPasses(float d) {
+    return d >= kSameLine && d <= kStrongEdge;
+}
 
 // Mean |G(r, a) - G(r, b)| over the rectangle's rows.
 float columnDifference(const cv::Mat& grey, const cv::Rect& rect, int a, int b) {
@@ -55,7 +57,9 @@ double rowMean(const cv::Mat& grey, const cv::Rect& rect, int r) {
     return static_cast<double>(sum) / rect.width;
 }
 
-bool isJump(double a, double b) { return std::fabs(a - b) > kJump; }
+bool isJump(double a, double b) {
+    return std::fabs(a - b) > kJump;
+}
 
 }  // namespace
 
@@ -140,8 +144,8 @@ void snapContent(const cv::Mat& grey, cv::Rect& rect) {
     const int cols = grey.cols, rows = grey.rows;
     if (rect.x > kSnapLines) {
         int i = 0;
-        while (i < kSnapLines && !isJump(columnMean(grey, rect, rect.x - i),
-                                         columnMean(grey, rect, rect.x - 1 - i)))
+        while (i < kSnapLines &&
+               !isJump(columnMean(grey, rect, rect.x - i), columnMean(grey, rect, rect.x - 1 - i)))
             ++i;
         rect.x -= i;
         rect.width += i;
@@ -166,7 +170,8 @@ void snapContent(const cv::Mat& grey, cv::Rect& rect) {
     if (rect.y + rect.height <= rows - 1 - kSnapLines) {
         const int e = rect.y + rect.height;
         int i = 0;
-        while (i < kSnapLines && !isJump(rowMean(grey, rect, e - 1 + i), rowMean(grey, rect, e + i)))
+        while (i < kSnapLines &&
+               !isJump(rowMean(grey, rect, e - 1 + i), rowMean(grey, rect, e + i)))
             ++i;
         rect.height += i;
     }

@@ -1,10 +1,10 @@
 // The choice between the first and the last cut on a homogeneous background:
 // the one whose object outline follows strong image gradients better.
-#include <opencv2/imgproc.hpp>
 #include <opencv2/imgproc/imgproc_c.h>
 
 #include <cassert>
 #include <limits>
+#include <opencv2/imgproc.hpp>
 
 #include "ZORVSEContentScan.h"
 #include "ZORVSEHybrid.h"
@@ -64,8 +64,7 @@ float ZORVSEHybrid::boundaryScore(const IplImage* labels, const cv::Mat& magnitu
 
 bool ZORVSEHybrid::keepFinalCut(float firstScore, float lastScore) {
     // Each comparison with an undefined (NaN) score is false.
-    return firstScore < kFirstTrusted || lastScore > kLastTrusted ||
-           lastScore - firstScore > kGain;
+    return firstScore < kFirstTrusted || lastScore > kLastTrusted || lastScore - firstScore > kGain;
 }
 
 void ZORVSEHybrid::chooseIter() {

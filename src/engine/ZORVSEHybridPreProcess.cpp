@@ -1,10 +1,10 @@
 // Trimming the working region before the cuts: black bars first, then the
 // flat margins, frames or mats around the picture's content.
-#include <opencv2/imgproc.hpp>
 #include <opencv2/imgproc/imgproc_c.h>
 
 #include <algorithm>
 #include <cassert>
+#include <opencv2/imgproc.hpp>
 
 #include "ZORVSEContentScan.h"
 #include "ZORVSEHybrid.h"
@@ -114,8 +114,8 @@ void ZORVSEHybrid::preProcess() {
 
     cv::Rect content;
     if (!findContentRect(g, gradientMagnitude(g), content)) return;
-    const bool wholeCrop = content.x == 0 && content.y == 0 && content.width == g.cols &&
-                           content.height == g.rows;
+    const bool wholeCrop =
+        content.x == 0 && content.y == 0 && content.width == g.cols && content.height == g.rows;
     if (wholeCrop) return;
     shrinkRegion(content.x, content.y, content.width, content.height);
 }

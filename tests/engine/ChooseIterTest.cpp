@@ -1,8 +1,7 @@
 // The choice between the first and the last cut on a homogeneous background.
-#include <opencv2/core.hpp>
-
 #include <cmath>
 #include <limits>
+#include <opencv2/core.hpp>
 
 #include "EngineFixture.h"
 
@@ -25,15 +24,14 @@ TEST_P(FinalCutChoice, KeepsTheLastCutUnlessTheFirstIsAboutAsGood) {
 
 INSTANTIATE_TEST_SUITE_P(
     Scores, FinalCutChoice,
-    ::testing::Values(ChoiceCase{0.8f, 0.9f, false},   // close scores: the first cut
-                      ChoiceCase{0.8f, 0.99f, true},   // the last is nearly perfect
-                      ChoiceCase{0.5f, 0.0f, true},    // the first is not trusted
+    ::testing::Values(ChoiceCase{0.8f, 0.9f, false},  // close scores: the first cut
+                      ChoiceCase{0.8f, 0.99f, true},  // the last is nearly perfect
+                      ChoiceCase{0.5f, 0.0f, true},   // the first is not trusted
                       ChoiceCase{0.5f, kNaN, true},
                       ChoiceCase{0.76f, 0.97f, true},  // the last gains more than 0.2
                       ChoiceCase{0.75f, 0.9f, false},
-                      ChoiceCase{kNaN, 0.9f, false},   // no object in the first cut
-                      ChoiceCase{kNaN, 0.99f, true},
-                      ChoiceCase{kNaN, kNaN, false}));
+                      ChoiceCase{kNaN, 0.9f, false},  // no object in the first cut
+                      ChoiceCase{kNaN, 0.99f, true}, ChoiceCase{kNaN, kNaN, false}));
 
 // 30 x 20 labels: background (1) with probable foreground (4) on the rectangle.
 Image objectLabels(int x, int y, int w, int h, int code = LABEL_PR_FG) {
@@ -73,9 +71,8 @@ TEST(BoundaryScore, UndefinedWithoutBoundary) {
 class ChooseIter : public ::testing::Test {
   protected:
     ZORVSEHybrid hybrid;
-    Image crop = makePicture(30, 20, [](int x, int y, int) {
-        return x >= 10 && x < 20 && y >= 6 && y < 14 ? 200 : 50;
-    });
+    Image crop = makePicture(
+        30, 20, [](int x, int y, int) { return x >= 10 && x < 20 && y >= 6 && y < 14 ? 200 : 50; });
     Image exact = objectLabels(10, 6, 10, 8);
     Image shrunk = objectLabels(13, 9, 4, 2);
 

@@ -1,7 +1,6 @@
 // Trimming the working region: black bars, flat frames, the content
 // rectangle's growing and snapping, and the user's foreground marks.
 #include <opencv2/core.hpp>
-
 #include <random>
 
 #include "EngineFixture.h"
@@ -149,8 +148,9 @@ TEST_F(Trim, EmptyRegionLogsTheSizeAndChangesNothing) {
 // trimmed region keeps every one of them strictly inside.
 struct MarkCase {
     const char* name;
-    int x, y;             // the mark, picture coordinates
-    cv::Rect expected;    // the region after the trim
+    int x, y;           // the mark, picture coordinates
+    cv::Rect expected;  // the region after the trim
+    bool onOldEdge = false;
 };
 
 class TrimKeepsMarks : public Trim, public ::testing::WithParamInterface<MarkCase> {};
@@ -165,24 +165,20 @@ TEST_P(TrimKeepsMarks, MarkStaysForegroundInsideTheRegion) {
     EXPECT_EQ(label(c.x, c.y), LABEL_FG);
     EXPECT_EQ(label(c.x + 1, c.y), LABEL_FG);
     // Apart from the marks, the trim is the usual one for the widened region.
-    *labels.at(c.x, c.y) = *labels.at(c.x + 1, c.y) = kStartLabel;
-    const cv::Rect r = c.expected;
-    const bool onEdge = c.x == r.x || c.y == r.y || c.x + 1 == r.x + r.width - 1 ||
-                        c.y == r.y + r.height - 1;
-    if (onEdge) {  // the old region's edge line is background except the marks
-        *labels.at(c.x, c.y) = *labels.at(c.x + 1, c.y) = LABEL_BG;
-    }
+    // A mark on the old region's own edge cannot be strictly inside: the edge
+    // line stays there and is background apart from the mark.
+    const int rest = c.onOldEdge ? LABEL_BG : kStartLabel;
+    *labels.at(c.x, c.y) = *labels.at(c.x + 1, c.y) = static_cast<unsigned char>(rest);
     expectTrimmed({10, 10, 160, 120}, c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Marks, TrimKeepsMarks,
-    ::testing::Values(
-        MarkCase{"InsideTheContent", 80, 70, kFramedContent},
-        MarkCase{"OnTheFrame", 20, 70, {19, 34, 112 + 15, 72}},
-        MarkCase{"OnTheContentEdgeLine", 80, 34, {34, 33, 112, 73}},
-        MarkCase{"BelowTheContent", 80, 120, {34, 34, 112, 88}},
-        MarkCase{"OnTheRegionEdge", 10, 129, {10, 34, 112 + 24, 96}}),
+    ::testing::Values(MarkCase{"InsideTheContent", 80, 70, kFramedContent},
+                      MarkCase{"OnTheFrame", 20, 70, {19, 34, 112 + 15, 72}},
+                      MarkCase{"OnTheContentEdgeLine", 80, 34, {34, 33, 112, 73}},
+                      MarkCase{"BelowTheContent", 80, 120, {34, 34, 112, 88}},
+                      MarkCase{"OnTheRegionEdge", 10, 129, {10, 34, 112 + 24, 96}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Trim, MarkInABlackBarKeepsThatPartOfTheRegion) {
@@ -205,7 +201,8 @@ TEST_F(Trim, MarkInABlackBarKeepsThatPartOfTheRegion) {
 cv::Mat columns(const std::vector<int>& level, int rows) {
     cv::Mat g(rows, static_cast<int>(level.size()), CV_8UC1);
     for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < g.cols; ++c) g.at<unsigned char>(r, c) = static_cast<unsigned char>(level[c]);
+        for (int c = 0; c < g.cols; ++c)
+            g.at<unsigned char>(r, c) = static_cast<unsigned char>(level[c]);
     return g;
 }
 
