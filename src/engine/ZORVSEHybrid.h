@@ -20,6 +20,9 @@
 
 class BandLayout;
 class ZORVSEGraph;
+namespace cv {
+class Mat;
+}
 
 // N-link weights of one working pixel, in the graph's slot order: the arcs to
 // the left, upper-left, up and upper-right neighbours (0 where absent).
@@ -92,8 +95,31 @@ class ZORVSEHybrid {
 
     // ---- Pre-processing and post-processing --------------------------------
 
-    void preProcess();                   // may shrink the working region; labels margins background
-    void chooseIter();                   // homogeneous case: may restore the first cut's labels
+    // Shrinks the working region to its content: black bars first
+    // (removeBlackRegion), then flat margins and frames around the picture.
+    // What is cut off, and the new region's edge lines, become definite
+    // background in m_labelImage; the user's definite-foreground marks stay,
+    // and the region keeps them strictly inside (see shrinkRegion).
+    void preProcess();
+    void removeBlackRegion();
+    // The working region becomes the rectangle (x, y, w, h) of region
+    // coordinates, first widened (within the region) so that every LABEL_FG
+    // pixel of the old region lies strictly inside it. Pixels on or outside
+    // its edges get LABEL_BG, except LABEL_FG pixels.
+    void shrinkRegion(int x, int y, int w, int h);
+    // Homogeneous background only, after the last cut: puts the first cut's
+    // labels (m_iterLabels[0]) back when its outline follows the gradients of
+    // m_cropSrcImage about as well as the last cut's (keepFinalCut).
+    void chooseIter();
+    // (strong - weak) / n over the n pixels of the object's inner boundary
+    // (labels 2 and 4 less their 3 x 3 erosion), counting magnitudes below 30
+    // as weak and above 70 as strong. NaN without boundary pixels. The
+    // magnitude is 32-bit float of the labels' size.
+    static float boundaryScore(const IplImage* labels, const cv::Mat& magnitude);
+    // True (keep the last cut) when the first cut scores below 0.75, the last
+    // above 0.98 or the last beats the first by more than 0.2; a NaN score
+    // fails every comparison.
+    static bool keepFinalCut(float firstScore, float lastScore);
     void postProcess(IplImage* result);  // cleans the result and merges it with m_prevResult
     // Inside the scaled working region an adding gesture keeps the previous
     // result plus its new object pixels, a removing one the previous result
