@@ -1,7 +1,6 @@
-// The result mask after the cut: merged with the previous result, so that a
-// gesture changes the shown mask only inside its own working region and only
-// in its own direction. The clean-ups by stroke type (islands, pinholes,
-// changes the brush did not reach) are not applied yet.
+// The result mask after the cut: cleaned up by the kind of gesture, then
+// merged with the previous result, so that a gesture changes the shown mask
+// only inside its own working region and only in its own direction.
 #include <algorithm>
 
 #include "ZORVSEHybrid.h"
@@ -11,6 +10,18 @@
 #include "ZORVSEMarker.h"
 
 void ZORVSEHybrid::postProcess(IplImage* result) {
+    if (result == nullptr) return;
+    switch (ZORVSEMarker::currentStroke.strokeType) {
+        case STROKE_LOOP_ADD:
+            postProcessForLoop(result);
+            break;
+        case STROKE_BRUSH_FG:
+        case STROKE_BRUSH_BG:
+            postProcessForStroke(result);
+            break;
+        default:
+            break;  // a removing outline is not cleaned up
+    }
     mergeWithPrevious(result);
 }
 
