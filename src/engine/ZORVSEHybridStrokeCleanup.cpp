@@ -4,10 +4,16 @@
 // path: every pixel of the straight segments between consecutive points, as
 // an 8-connected line draws them, or the one point of a single-point stroke.
 // Everything else takes the previous result.
-#include <opencv2/core.hpp>
+//
+// The changed pixels are gathered as row runs and joined into their
+// 4-connected components (RunComponents); a component holding a path pixel
+// is reached. That is the flood fill from every path pixel at once, reading
+// the two masks once and writing the result once.
 #include <opencv2/imgproc.hpp>
 
 #include <cstdint>
+#include <cstring>
+#include <new>
 #include <vector>
 
 #include "ZORVSEHybrid.h"
@@ -15,51 +21,77 @@
 #include "ZORVSELabels.h"
 #include "ZORVSELog.h"
 #include "ZORVSEMarker.h"
+#include "ZORVSEMaskRows.h"
+#include "ZORVSERunComponents.h"
 
 namespace {
 
-constexpr uint8_t kUnchanged = 0, kChanged = 127, kReached = 255;
-
-// marks = 127 where the cut holds `brought` and the previous result the
-// other value, 0 elsewhere.
-void markChanges(const IplImage* mask, const IplImage* prev, uint8_t brought, IplImage* marks) {
+// Runs of the pixels where the cut holds `brought` and the previous result
+// the other value. A change needs the two to differ, so equal words are
+// skipped whole.
+void findChanges(const IplImage* mask, const IplImage* prev, uint8_t brought,
+                 RunComponents& changes) {
     const uint8_t before = brought == 255 ? 0 : 255;
+    const int w = mask->width;
+    changes.clear();
     for (int y = 0; y < mask->height; ++y) {
         const uint8_t* now = ZORV_Row(mask, y);
         const uint8_t* was = ZORV_Row(prev, y);
-        uint8_t* mark = ZORV_Row(marks, y);
-        for (int x = 0; x < mask->width; ++x)
-            mark[x] = (now[x] == brought && was[x] == before) ? kChanged : kUnchanged;
+        const auto changed = [&](int x) { return now[x] == brought && was[x] == before; };
+        int x = 0;
+        while (x < w) {
+            x = maskrows::skipEqual(now, was, x, w);
+            if (x >= w) break;
+            if (!changed(x)) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < w && changed(x)) ++x;
+            changes.addRun(start, x, 1);
+        }
+        changes.endRow();
     }
+    changes.label();
 }
 
-// Fills the changed component under (x, y) with 255, if there is one.
-void reachFrom(cv::Mat& marks, cv::Point p) {
-    if (p.x < 0 || p.y < 0 || p.x >= marks.cols || p.y >= marks.rows) return;
-    if (marks.at<uint8_t>(p) != kChanged) return;
-    cv::floodFill(marks, p, cv::Scalar(kReached), nullptr, cv::Scalar(0), cv::Scalar(0), 4);
+// Flags the component of changes under (x, y), if there is one.
+void reachFrom(const RunComponents& changes, cv::Point p, std::vector<uint8_t>& reached) {
+    const int32_t run = changes.runAt(p.x, p.y);
+    if (run >= 0) reached[changes.component(run)] = 1;
 }
 
-// Reaches from every pixel of the stroke's path. A trailing lone value is
-// not a point.
-void reachFromStroke(cv::Mat& marks, const std::vector<int32_t>& values) {
+// Flags what the stroke's path reaches. A trailing lone value is not a point;
+// segment pixels outside the mask are skipped.
+void reachFromStroke(const RunComponents& changes, cv::Size size,
+                     const std::vector<int32_t>& values, std::vector<uint8_t>& reached) {
     const size_t count = values.size() / 2;
-    if (count == 1) reachFrom(marks, cv::Point(values[0], values[1]));
+    if (count == 1) reachFrom(changes, cv::Point(values[0], values[1]), reached);
     for (size_t k = 1; k < count; ++k) {
         const cv::Point a(values[2 * k - 2], values[2 * k - 1]);
         const cv::Point b(values[2 * k], values[2 * k + 1]);
-        cv::LineIterator line(marks, a, b, 8);
-        for (int i = 0; i < line.count; ++i, ++line) reachFrom(marks, line.pos());
+        cv::LineIterator line(size, a, b, 8);
+        for (int i = 0; i < line.count; ++i, ++line) reachFrom(changes, line.pos(), reached);
     }
 }
 
-// mask = previous result, except the reached changes, which get `brought`.
-void keepReached(IplImage* mask, const IplImage* prev, uint8_t brought, const IplImage* marks) {
+// mask = previous result, except the reached changes, which hold `brought`
+// already: only the pixels that differ from the previous result elsewhere
+// are written.
+void keepReached(IplImage* mask, const IplImage* prev, const RunComponents& changes,
+                 const std::vector<uint8_t>& reached) {
+    const int w = mask->width;
     for (int y = 0; y < mask->height; ++y) {
         uint8_t* out = ZORV_Row(mask, y);
         const uint8_t* was = ZORV_Row(prev, y);
-        const uint8_t* mark = ZORV_Row(marks, y);
-        for (int x = 0; x < mask->width; ++x) out[x] = mark[x] == kReached ? brought : was[x];
+        int from = 0;
+        for (int32_t i = changes.rowBegin(y); i < changes.rowEnd(y); ++i) {
+            if (!reached[changes.component(i)]) continue;
+            const RunComponents::Run& r = changes.run(i);
+            maskrows::copyDiffering(out, was, from, r.x0);
+            from = r.x1;
+        }
+        maskrows::copyDiffering(out, was, from, w);
     }
 }
 
@@ -68,21 +100,24 @@ void keepReached(IplImage* mask, const IplImage* prev, uint8_t brought, const Ip
 void ZORVSEHybrid::postProcessForStroke(IplImage* mask) {
     const IplImage* prev = ZORVSEMarker::m_prevResult;
     if (prev == nullptr || mask == nullptr) return;
-    // Logs MEMORY_CRASH and gives null for a size below 1.
-    IplImage* marks = ZORV_CreateMask(mask->width, mask->height, "postProcessForStroke", 1694);
-    if (marks == nullptr) return;
+    if (!ZORV_CheckImageSize(mask->width, mask->height, "postProcessForStroke", 1694)) return;
     if (prev->width != mask->width || prev->height != mask->height) {
         ZORV_LogPrint(ZORV_LOG_ERROR, ZORV_TAG_ERROR,
                       "postProcessForStroke: previous result %d x %d does not match the mask "
                       "%d x %d",
                       prev->width, prev->height, mask->width, mask->height);
-        cvReleaseImage(&marks);
         return;
     }
     const uint8_t brought = isAddingStroke(ZORVSEMarker::currentStroke.strokeType) ? 255 : 0;
-    markChanges(mask, prev, brought, marks);
-    cv::Mat markView = cv::cvarrToMat(marks);
-    reachFromStroke(markView, ZORVSEMarker::currentStroke.points);
-    keepReached(mask, prev, brought, marks);
-    cvReleaseImage(&marks);
+    try {
+        RunComponents changes;
+        findChanges(mask, prev, brought, changes);
+        std::vector<uint8_t> reached(changes.sizes().size(), 0);
+        reachFromStroke(changes, cv::Size(mask->width, mask->height),
+                        ZORVSEMarker::currentStroke.points, reached);
+        keepReached(mask, prev, changes, reached);
+    } catch (const std::bad_alloc&) {
+        ZORV_LogPrint(ZORV_LOG_ERROR, ZORV_TAG_ERROR,
+                      "postProcessForStroke: out of memory, the cut is kept uncleaned");
+    }
 }

@@ -1,0 +1,165 @@
+// Post-processing timings on a 12 MP (4242 x 2828) mask: the loop clean-up
+// (islands and pinholes), the brush clean-up and the whole postProcess, on a
+// large object alone, with 100000 specks around it and with 100000 pinholes
+// in it. Then the 4-connected labelling of the whole mask by OpenCV
+// algorithm and thread count, to show what the clean-up's labelling costs.
+//
+//   postprocess_bench [runs] [--no-labelling]
+//
+// Figures are medians over the runs, in ms; the mask is copied back before
+// every run (not timed).
+#include <omp.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <opencv2/core.hpp>
+#include <opencv2/core/utility.hpp>
+#include <opencv2/imgproc.hpp>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ZORVSEHybrid.h"
+#include "ZORVSEImage.h"
+#include "ZORVSELabels.h"
+#include "ZORVSEMarker.h"
+
+namespace {
+
+constexpr int kW = 4242, kH = 2828;
+constexpr int kDots = 100000;
+
+using Clock = std::chrono::steady_clock;
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// Median time of fn() over `runs`, with prepare() before each (not timed).
+double timeIt(int runs, const std::function<void()>& prepare, const std::function<void()>& fn) {
+    std::vector<double> t;
+    for (int r = 0; r < runs; ++r) {
+        prepare();
+        const auto t0 = Clock::now();
+        fn();
+        t.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    }
+    return median(t);
+}
+
+cv::Mat ellipseMask(double scale) {
+    cv::Mat m(kH, kW, CV_8UC1, cv::Scalar(0));
+    cv::ellipse(m, cv::Point(kW / 2, kH / 2), cv::Size(int(kW * 0.4 * scale), int(kH * 0.4 * scale)),
+                0, 0, 360, cv::Scalar(255), cv::FILLED);
+    return m;
+}
+
+// `count` single pixels of `value` on even coordinates where the mask holds
+// the other value and all four neighbours do too (so each stands alone).
+void scatter(cv::Mat& m, int count, uint8_t value, unsigned seed) {
+    std::mt19937 rng(seed);
+    const uint8_t other = 255 - value;
+    int placed = 0;
+    while (placed < count) {
+        const int x = 2 + 2 * int(rng() % ((kW - 4) / 2)), y = 2 + 2 * int(rng() % ((kH - 4) / 2));
+        if (m.at<uint8_t>(y, x) != other || m.at<uint8_t>(y, x - 1) != other ||
+            m.at<uint8_t>(y, x + 1) != other || m.at<uint8_t>(y - 1, x) != other ||
+            m.at<uint8_t>(y + 1, x) != other)
+            continue;
+        m.at<uint8_t>(y, x) = value;
+        ++placed;
+    }
+}
+
+struct Case {
+    const char* name;
+    cv::Mat mask;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 11;
+    std::printf("machine: %u hardware threads; cv::getNumThreads() = %d; omp_get_max_threads() = %d\n",
+                std::thread::hardware_concurrency(), cv::getNumThreads(),
+                omp_get_max_threads());
+    std::printf("mask %d x %d, median of %d runs, ms\n\n", kW, kH, runs);
+
+    std::vector<Case> cases;
+    cases.push_back({"large object", ellipseMask(1.0)});
+    cases.push_back({"+ 100000 specks", ellipseMask(1.0)});
+    scatter(cases.back().mask, kDots, 255, 1);
+    cases.push_back({"+ 100000 pinholes", ellipseMask(1.0)});
+    scatter(cases.back().mask, kDots, 0, 2);
+    cases.push_back({"specks + pinholes", ellipseMask(1.0)});
+    scatter(cases.back().mask, kDots, 255, 3);
+    scatter(cases.back().mask, kDots, 0, 4);
+
+    ZORVSEHybrid engine;
+    IplImage* work = cvCreateImage(cvSize(kW, kH), IPL_DEPTH_8U, 1);
+    cv::Mat workMat = cv::cvarrToMat(work);
+
+    // The previous result for the brush and the merge: a smaller ellipse; the
+    // stroke runs across the mask's middle row.
+    cv::Mat previous = ellipseMask(0.8);
+    IplImage prevHeader = cvIplImage(previous);
+    ZORVSEMarker::m_prevResult = cvCloneImage(&prevHeader);
+    g_imageResizeFactor = 13.0f;  // a working region of 326 x 217 covers the mask
+    ZORVSEMarker::m_xMinBBox = ZORVSEMarker::m_yMinBBox = 0;
+    engine.m_boundWidth = 327;
+    engine.m_boundHeight = 218;
+    for (int x = 0; x < kW; x += 40)
+        ZORVSEMarker::currentStroke.points.insert(ZORVSEMarker::currentStroke.points.end(),
+                                                  {x, kH / 2});
+
+    std::printf("%-20s | %10s %10s | %10s %10s\n", "case", "loop", "loop 1 thr", "brush FG",
+                "postProcess 0");
+    for (const Case& c : cases) {
+        const auto reset = [&] { c.mask.copyTo(workMat); };
+        const double loop = timeIt(runs, reset, [&] { engine.postProcessForLoop(work); });
+        const int threads = cv::getNumThreads();
+        cv::setNumThreads(1);
+        const double loop1 = timeIt(runs, reset, [&] { engine.postProcessForLoop(work); });
+        cv::setNumThreads(threads);
+        ZORVSEMarker::currentStroke.strokeType = STROKE_BRUSH_FG;
+        const double brush = timeIt(runs, reset, [&] { engine.postProcessForStroke(work); });
+        ZORVSEMarker::currentStroke.strokeType = STROKE_LOOP_ADD;
+        const double whole = timeIt(runs, reset, [&] { engine.postProcess(work); });
+        std::printf("%-20s | %10.2f %10.2f | %10.2f %10.2f\n", c.name, loop, loop1, brush, whole);
+    }
+
+    // The labelling alone, on the whole mask of the specks case.
+    const bool labelling = !(argc > 2 && std::string(argv[2]) == "--no-labelling");
+    std::printf("\nconnectedComponentsWithStats, 4-connected, CV_32S, whole mask with specks\n");
+    std::printf("%-12s | %10s %10s\n", "algorithm", "default thr", "1 thread");
+    const struct {
+        const char* name;
+        int type;
+    } algorithms[] = {{"CCL_DEFAULT", cv::CCL_DEFAULT},
+                      {"CCL_SAUF", cv::CCL_SAUF},
+                      {"CCL_BBDT", cv::CCL_BBDT},
+                      {"CCL_SPAGHETTI", cv::CCL_SPAGHETTI}};
+    cv::Mat labels, stats, centroids;
+    const cv::Mat& specks = cases[1].mask;
+    for (const auto& a : algorithms) {
+        if (!labelling) break;
+        const auto label = [&] {
+            cv::connectedComponentsWithStats(specks, labels, stats, centroids, 4, CV_32S, a.type);
+        };
+        const double many = timeIt(runs, [] {}, label);
+        const int threads = cv::getNumThreads();
+        cv::setNumThreads(1);
+        const double one = timeIt(runs, [] {}, label);
+        cv::setNumThreads(threads);
+        std::printf("%-12s | %10.2f %10.2f\n", a.name, many, one);
+    }
+
+    cvReleaseImage(&work);
+    ZORV_ReleaseImage(&ZORVSEMarker::m_prevResult);
+    return 0;
+}

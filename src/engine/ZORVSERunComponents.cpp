@@ -1,0 +1,86 @@
+#include "ZORVSERunComponents.h"
+
+#include <algorithm>
+
+void RunComponents::clear() {
+    m_runs.clear();
+    m_rowStart.assign(1, 0);
+    m_parent.clear();
+    m_component.clear();
+    m_sizes.clear();
+    m_values.clear();
+}
+
+// Roots are always the smallest run index of their set, so parent[i] <= i.
+int32_t RunComponents::root(int32_t i) {
+    while (m_parent[i] != i) {
+        m_parent[i] = m_parent[m_parent[i]];
+        i = m_parent[i];
+    }
+    return i;
+}
+
+void RunComponents::unite(int32_t a, int32_t b) {
+    a = root(a);
+    b = root(b);
+    if (a < b) m_parent[b] = a;
+    else if (b < a) m_parent[a] = b;
+}
+
+void RunComponents::joinRow(int32_t y) {
+    const int32_t begin = m_rowStart[y], end = m_rowStart[y + 1];
+    for (int32_t j = begin + 1; j < end; ++j)
+        if (m_runs[j - 1].x1 == m_runs[j].x0 && m_runs[j - 1].value == m_runs[j].value)
+            unite(j - 1, j);
+    if (y == 0) return;
+    // Walk the row above and this row together, joining overlapping runs.
+    int32_t i = m_rowStart[y - 1], j = begin;
+    while (i < begin && j < end) {
+        const Run& up = m_runs[i];
+        const Run& here = m_runs[j];
+        if (up.x1 <= here.x0) {
+            ++i;
+        } else if (here.x1 <= up.x0) {
+            ++j;
+        } else {
+            if (up.value == here.value) unite(i, j);
+            if (up.x1 < here.x1) ++i;
+            else ++j;
+        }
+    }
+}
+
+int32_t RunComponents::label() {
+    const int32_t n = runCount();
+    m_parent.resize(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) m_parent[i] = i;
+    for (int32_t y = 0; y < rows(); ++y) joinRow(y);
+    // One forward sweep: a run's parent comes before it and is a root by
+    // then, so each set is flattened and numbered in run order.
+    m_component.resize(static_cast<size_t>(n));
+    m_sizes.clear();
+    m_values.clear();
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t r = m_parent[m_parent[i]];
+        m_parent[i] = r;
+        if (r == i) {
+            m_component[i] = static_cast<int32_t>(m_sizes.size());
+            m_sizes.push_back(0);
+            m_values.push_back(m_runs[i].value);
+        } else {
+            m_component[i] = m_component[r];
+        }
+        m_sizes[m_component[i]] += m_runs[i].x1 - m_runs[i].x0;
+    }
+    return static_cast<int32_t>(m_sizes.size());
+}
+
+int32_t RunComponents::runAt(int32_t x, int32_t y) const {
+    if (y < 0 || y >= rows()) return -1;
+    const auto first = m_runs.begin() + m_rowStart[y], last = m_runs.begin() + m_rowStart[y + 1];
+    // The first run ending right of x.
+    const auto it = std::upper_bound(first, last, x,
+                                     [](int32_t col, const Run& r) { return col < r.x1; });
+    if (it == last || it->x0 > x) return -1;
+    return static_cast<int32_t>(it - m_runs.begin());
+}
