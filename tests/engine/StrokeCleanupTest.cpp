@@ -1,4 +1,6 @@
 // The clean-up after a brush stroke: only the changes the stroke reaches stay.
+#include <opencv2/imgproc.hpp>
+
 #include "EngineFixture.h"
 #include "LogCapture.h"
 
@@ -153,6 +155,58 @@ TEST_F(StrokeCleanup, APreviousResultOfAnotherSizeIsLoggedAndTheMaskKept) {
     engine.postProcessForStroke(mask.get());
     EXPECT_TRUE(log.hasPrefix("E/Error: postProcessForStroke: previous result"));
     expectEqual(mask, cutWithTwoBlobs());
+}
+
+// Random previous results, cuts and strokes from 1 x 1 to 30 x 30 against
+// the rule as plain flood fills: mark the changes 127, fill 255 from every
+// pixel of the stroke's path that is still 127, keep the 255s.
+TEST_F(StrokeCleanup, AgreesWithFloodFillsFromThePathOnRandomMasks) {
+    std::mt19937 rng(99);
+    for (int trial = 0; trial < 2000; ++trial) {
+        const int w = 1 + static_cast<int>(rng() % 30), h = 1 + static_cast<int>(rng() % 30);
+        const int type = rng() % 2 ? STROKE_BRUSH_FG : STROKE_BRUSH_BG;
+        const double pPrev = (rng() % 10) / 10.0, pCut = (rng() % 10) / 10.0;
+        Image previous = makeImage(w, h, 1, 0), cut = makeImage(w, h, 1, 0);
+        std::bernoulli_distribution prevObject(pPrev), cutObject(pCut);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                *previous.at(x, y) = prevObject(rng) ? 255 : 0;
+                *cut.at(x, y) = cutObject(rng) ? 255 : 0;
+            }
+        std::vector<int32_t> points;
+        const int values = static_cast<int>(rng() % 9);  // 0 to 4 points, maybe a lone value
+        for (int k = 0; k < values; ++k)
+            points.push_back(static_cast<int32_t>(rng() % (k % 2 ? h : w)));
+
+        const uint8_t brought = type == STROKE_BRUSH_FG ? 255 : 0;
+        cv::Mat marks(h, w, CV_8UC1, cv::Scalar(0));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (*cut.at(x, y) == brought && *previous.at(x, y) == 255 - brought)
+                    marks.at<uint8_t>(y, x) = 127;
+        const auto fillFrom = [&](cv::Point p) {
+            if (marks.at<uint8_t>(p) == 127)
+                cv::floodFill(marks, p, cv::Scalar(255), nullptr, cv::Scalar(0), cv::Scalar(0), 4);
+        };
+        const size_t pairs = points.size() / 2;
+        if (pairs == 1) fillFrom(cv::Point(points[0], points[1]));
+        for (size_t k = 1; k < pairs; ++k) {
+            cv::LineIterator line(marks, cv::Point(points[2 * k - 2], points[2 * k - 1]),
+                                  cv::Point(points[2 * k], points[2 * k + 1]), 8);
+            for (int i = 0; i < line.count; ++i, ++line) fillFrom(line.pos());
+        }
+        Image expected(cvCloneImage(previous.get()));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (marks.at<uint8_t>(y, x) == 255) *expected.at(x, y) = brought;
+
+        setPrevious(std::move(previous));
+        setStroke(type, points);
+        engine.postProcessForStroke(cut.get());
+        SCOPED_TRACE(::testing::Message() << "trial " << trial << ", " << w << " x " << h);
+        expectEqual(cut, expected);
+        ZORV_ReleaseImage(&ZORVSEMarker::m_prevResult);
+    }
 }
 
 }  // namespace
