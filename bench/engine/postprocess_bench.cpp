@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -40,16 +41,29 @@ double median(std::vector<double> v) {
     return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
-// Median time of fn() over `runs`, with prepare() before each (not timed).
-double timeIt(int runs, const std::function<void()>& prepare, const std::function<void()>& fn) {
-    std::vector<double> t;
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// Median wall and CPU time of fn() over `runs`, with prepare() before each
+// (not timed). The clean-ups are serial; on a busy machine the fastest run
+// shows the cost with the least interference.
+struct Timing {
+    double wall, cpu, best;  // medians of wall and CPU time, fastest wall time
+};
+Timing timeIt(int runs, const std::function<void()>& prepare, const std::function<void()>& fn) {
+    std::vector<double> wall, cpu;
     for (int r = 0; r < runs; ++r) {
         prepare();
+        const double c0 = threadCpuMs();
         const auto t0 = Clock::now();
         fn();
-        t.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        wall.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        cpu.push_back(threadCpuMs() - c0);
     }
-    return median(t);
+    return {median(wall), median(cpu), *std::min_element(wall.begin(), wall.end())};
 }
 
 cv::Mat ellipseMask(double scale) {
@@ -117,26 +131,37 @@ int main(int argc, char** argv) {
         ZORVSEMarker::currentStroke.points.insert(ZORVSEMarker::currentStroke.points.end(),
                                                   {x, kH / 2});
 
-    std::printf("%-20s | %10s %10s | %10s %10s\n", "case", "loop", "loop 1 thr", "brush FG",
-                "postProcess 0");
+    std::printf("median wall ms / fastest run (median thread CPU ms)\n");
+    std::printf("%-18s | %20s %20s | %20s %20s | %20s\n", "case", "loop", "loop, 1 cv thr",
+                "brush FG", "brush BG", "postProcess 0");
+    const auto cell = [](Timing t) {
+        static char text[8][40];
+        static int next = 0;
+        char* s = text[next++ % 8];
+        std::snprintf(s, 40, "%6.2f/%5.2f (%5.2f)", t.wall, t.best, t.cpu);
+        return s;
+    };
     for (const Case& c : cases) {
         const auto reset = [&] { c.mask.copyTo(workMat); };
-        const double loop = timeIt(runs, reset, [&] { engine.postProcessForLoop(work); });
+        const Timing loop = timeIt(runs, reset, [&] { engine.postProcessForLoop(work); });
         const int threads = cv::getNumThreads();
         cv::setNumThreads(1);
-        const double loop1 = timeIt(runs, reset, [&] { engine.postProcessForLoop(work); });
+        const Timing loop1 = timeIt(runs, reset, [&] { engine.postProcessForLoop(work); });
         cv::setNumThreads(threads);
         ZORVSEMarker::currentStroke.strokeType = STROKE_BRUSH_FG;
-        const double brush = timeIt(runs, reset, [&] { engine.postProcessForStroke(work); });
+        const Timing fg = timeIt(runs, reset, [&] { engine.postProcessForStroke(work); });
+        ZORVSEMarker::currentStroke.strokeType = STROKE_BRUSH_BG;
+        const Timing bg = timeIt(runs, reset, [&] { engine.postProcessForStroke(work); });
         ZORVSEMarker::currentStroke.strokeType = STROKE_LOOP_ADD;
-        const double whole = timeIt(runs, reset, [&] { engine.postProcess(work); });
-        std::printf("%-20s | %10.2f %10.2f | %10.2f %10.2f\n", c.name, loop, loop1, brush, whole);
+        const Timing whole = timeIt(runs, reset, [&] { engine.postProcess(work); });
+        std::printf("%-18s | %s %s | %s %s | %s\n", c.name, cell(loop), cell(loop1), cell(fg),
+                    cell(bg), cell(whole));
     }
 
     // The labelling alone, on the whole mask of the specks case.
     const bool labelling = !(argc > 2 && std::string(argv[2]) == "--no-labelling");
     std::printf("\nconnectedComponentsWithStats, 4-connected, CV_32S, whole mask with specks\n");
-    std::printf("%-12s | %10s %10s\n", "algorithm", "default thr", "1 thread");
+    std::printf("%-13s | %11s %10s\n", "algorithm", "all threads", "1 thread");
     const struct {
         const char* name;
         int type;
@@ -151,12 +176,12 @@ int main(int argc, char** argv) {
         const auto label = [&] {
             cv::connectedComponentsWithStats(specks, labels, stats, centroids, 4, CV_32S, a.type);
         };
-        const double many = timeIt(runs, [] {}, label);
+        const double many = timeIt(runs, [] {}, label).wall;
         const int threads = cv::getNumThreads();
         cv::setNumThreads(1);
-        const double one = timeIt(runs, [] {}, label);
+        const double one = timeIt(runs, [] {}, label).wall;
         cv::setNumThreads(threads);
-        std::printf("%-12s | %10.2f %10.2f\n", a.name, many, one);
+        std::printf("%-13s | %11.2f %10.2f\n", a.name, many, one);
     }
 
     cvReleaseImage(&work);

@@ -4,8 +4,8 @@
 // The mask is read once, as row runs of equal value, and its 4-connected
 // components of every value are found on the runs (RunComponents): every
 // component is told apart and sized however many there are. Removed islands
-// turn their runs to background, and the components are found again on the
-// runs for the second pass. Only the pixels of components that change are
+// turn their runs to background and are joined to the background runs they
+// touch, which gives the second pass its components. Only the pixels of components that change are
 // written.
 #include <algorithm>
 #include <cstdint>
@@ -40,10 +40,11 @@ void findComponents(const IplImage* mask, RunComponents& components) {
     components.label();
 }
 
-// Sets every pixel of the flagged components to `value`, in the mask and in
-// the runs. True when anything was flagged.
+// Sets every pixel of the flagged components to `value`. With `update`, the
+// runs change too and the components are brought up to date. True when
+// anything was flagged.
 bool paintComponents(IplImage* mask, RunComponents& components,
-                     const std::vector<uint8_t>& flagged, uint8_t value) {
+                     const std::vector<uint8_t>& flagged, uint8_t value, bool update) {
     if (std::find(flagged.begin(), flagged.end(), 1) == flagged.end()) return false;
     for (int y = 0; y < components.rows(); ++y) {
         uint8_t* row = ZORV_Row(mask, y);
@@ -51,15 +52,17 @@ bool paintComponents(IplImage* mask, RunComponents& components,
             if (!flagged[components.component(i)]) continue;
             const RunComponents::Run& r = components.run(i);
             std::memset(row + r.x0, value, static_cast<size_t>(r.x1 - r.x0));
-            components.setValue(i, value);
+            if (update) components.recolour(y, i, value);
         }
     }
+    if (update) components.renumber();
     return true;
 }
 
 // Pass 1: object components of fewer than (int)(largest * 0.1) pixels become
-// background. A largest below 10 gives a limit of 0: nothing goes.
-bool removeSmallIslands(IplImage* mask, RunComponents& components) {
+// background, joining the background around them. A largest below 10 gives a
+// limit of 0: nothing goes.
+void removeSmallIslands(IplImage* mask, RunComponents& components) {
     const std::vector<int64_t>& sizes = components.sizes();
     const std::vector<uint8_t>& values = components.values();
     int64_t largest = 0;
@@ -68,7 +71,7 @@ bool removeSmallIslands(IplImage* mask, RunComponents& components) {
     const int64_t limit = static_cast<int64_t>(static_cast<double>(largest) * kIslandShare);
     std::vector<uint8_t> small(sizes.size());
     for (size_t c = 0; c < sizes.size(); ++c) small[c] = values[c] == kObject && sizes[c] < limit;
-    return paintComponents(mask, components, small, kBackground);
+    paintComponents(mask, components, small, kBackground, true);
 }
 
 // Pass 2: background components of 1 to 4 pixels become object, wherever
@@ -79,7 +82,7 @@ void fillPinholes(IplImage* mask, RunComponents& components) {
     std::vector<uint8_t> pinhole(sizes.size());
     for (size_t c = 0; c < sizes.size(); ++c)
         pinhole[c] = values[c] == kBackground && sizes[c] < kPinholeLimit;
-    paintComponents(mask, components, pinhole, kObject);
+    paintComponents(mask, components, pinhole, kObject, false);
 }
 
 }  // namespace
@@ -89,8 +92,7 @@ void ZORVSEHybrid::postProcessForLoop(IplImage* mask) {
     try {
         RunComponents components;
         findComponents(mask, components);
-        // Removed islands join the background around them.
-        if (removeSmallIslands(mask, components)) components.label();
+        removeSmallIslands(mask, components);
         fillPinholes(mask, components);
     } catch (const std::bad_alloc&) {
         ZORV_LogPrint(ZORV_LOG_ERROR, ZORV_TAG_ERROR,

@@ -56,10 +56,7 @@ void ZORVSEHybrid::mergeWithPrevious(IplImage* mask) const {
             continue;
         }
         maskrows::copyDiffering(out, before, 0, x0);
-        // Where the two agree the result is that value either way.
-        for (int x = maskrows::skipEqual(out, before, x0, x1); x < x1;
-             x = maskrows::skipEqual(out, before, x + 1, x1))
-            if (out[x] != brought) out[x] = before[x];
+        maskrows::keepValueElseCopy(out, before, brought, x0, x1);
         maskrows::copyDiffering(out, before, x1, mask->width);
     }
 }

@@ -27,29 +27,38 @@
 namespace {
 
 // Runs of the pixels where the cut holds `brought` and the previous result
-// the other value. A change needs the two to differ, so equal words are
-// skipped whole.
+// the other value, eight pixels at a time: words with no change and words
+// that are all changes are taken whole.
 void findChanges(const IplImage* mask, const IplImage* prev, uint8_t brought,
                  RunComponents& changes) {
+    using maskrows::bytesEqual;
+    using maskrows::load8;
     const uint8_t before = brought == 255 ? 0 : 255;
     const int w = mask->width;
     changes.clear();
     for (int y = 0; y < mask->height; ++y) {
         const uint8_t* now = ZORV_Row(mask, y);
         const uint8_t* was = ZORV_Row(prev, y);
-        const auto changed = [&](int x) { return now[x] == brought && was[x] == before; };
+        int start = -1;  // column where the open run began, or -1
+        const auto take = [&](int x, bool changed) {
+            if (changed && start < 0) start = x;
+            if (!changed && start >= 0) {
+                changes.addRun(start, x, 1);
+                start = -1;
+            }
+        };
         int x = 0;
-        while (x < w) {
-            x = maskrows::skipEqual(now, was, x, w);
-            if (x >= w) break;
-            if (!changed(x)) {
-                ++x;
+        for (; x + 8 <= w; x += 8) {
+            const uint64_t bits =
+                bytesEqual(load8(now + x), brought) & bytesEqual(load8(was + x), before);
+            if (bits == 0 || bits == maskrows::kHighBits) {
+                take(x, bits != 0);
                 continue;
             }
-            const int start = x;
-            while (x < w && changed(x)) ++x;
-            changes.addRun(start, x, 1);
+            for (int k = 0; k < 8; ++k) take(x + k, now[x + k] == brought && was[x + k] == before);
         }
+        for (; x < w; ++x) take(x, now[x] == brought && was[x] == before);
+        take(w, false);
         changes.endRow();
     }
     changes.label();

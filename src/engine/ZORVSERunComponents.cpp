@@ -21,6 +21,7 @@ int32_t RunComponents::root(int32_t i) {
 }
 
 void RunComponents::unite(int32_t a, int32_t b) {
+    if (m_parent[a] == m_parent[b]) return;  // the common case: both point at one root
     a = root(a);
     b = root(b);
     if (a < b) m_parent[b] = a;
@@ -55,8 +56,34 @@ int32_t RunComponents::label() {
     m_parent.resize(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i) m_parent[i] = i;
     for (int32_t y = 0; y < rows(); ++y) joinRow(y);
+    return renumber();
+}
+
+void RunComponents::joinOverlapping(int32_t i, int32_t y) {
+    if (y < 0 || y >= rows()) return;
+    const Run& r = m_runs[i];
+    const auto first = m_runs.begin() + m_rowStart[y], last = m_runs.begin() + m_rowStart[y + 1];
+    auto it = std::upper_bound(first, last, r.x0,
+                               [](int32_t col, const Run& other) { return col < other.x1; });
+    for (; it != last && it->x0 < r.x1; ++it)
+        if (it->value == r.value) unite(i, static_cast<int32_t>(it - m_runs.begin()));
+}
+
+void RunComponents::recolour(int32_t y, int32_t i, uint8_t value) {
+    Run& r = m_runs[i];
+    r.value = value;
+    if (i > m_rowStart[y] && m_runs[i - 1].x1 == r.x0 && m_runs[i - 1].value == value)
+        unite(i - 1, i);
+    if (i + 1 < m_rowStart[y + 1] && m_runs[i + 1].x0 == r.x1 && m_runs[i + 1].value == value)
+        unite(i, i + 1);
+    joinOverlapping(i, y - 1);
+    joinOverlapping(i, y + 1);
+}
+
+int32_t RunComponents::renumber() {
     // One forward sweep: a run's parent comes before it and is a root by
     // then, so each set is flattened and numbered in run order.
+    const int32_t n = runCount();
     m_component.resize(static_cast<size_t>(n));
     m_sizes.clear();
     m_values.clear();

@@ -8,7 +8,8 @@
 //
 // The work is linear in the number of runs and the memory a few words per
 // run, however many components there are; component numbers are 32-bit.
-// Values may be changed and the components found again without a new scan.
+// Runs may change value afterwards; their components are then updated
+// without a new pass over every run.
 #pragma once
 
 #include <cstdint>
@@ -30,8 +31,11 @@ class RunComponents {
     // Numbers the components 0 .. count-1 and counts their pixels, from the
     // runs' current values. Returns the count.
     int32_t label();
-
-    void setValue(int32_t i, uint8_t value) { m_runs[i].value = value; }
+    // After label: gives run i of row y a new value and joins it to the
+    // runs of that value it touches. Once the last run is changed, renumber
+    // brings the component numbers, sizes and values up to date.
+    void recolour(int32_t y, int32_t i, uint8_t value);
+    int32_t renumber();
 
     int32_t rows() const { return static_cast<int32_t>(m_rowStart.size()) - 1; }
     int32_t runCount() const { return static_cast<int32_t>(m_runs.size()); }
@@ -51,6 +55,7 @@ class RunComponents {
     int32_t root(int32_t i);
     void unite(int32_t a, int32_t b);
     void joinRow(int32_t y);  // with its own neighbours and with the row above
+    void joinOverlapping(int32_t i, int32_t y);  // run i with the runs of row y
 
     std::vector<Run> m_runs;
     std::vector<int32_t> m_rowStart{0};  // first run of each row, and the end
