@@ -12,11 +12,11 @@
 #include <cstring>
 #include <new>
 
+#include "MaskRows.h"
+#include "RunComponents.h"
 #include "ZORVSEHybrid.h"
 #include "ZORVSEImage.h"
 #include "ZORVSELog.h"
-#include "ZORVSEMaskRows.h"
-#include "ZORVSERunComponents.h"
 
 namespace {
 

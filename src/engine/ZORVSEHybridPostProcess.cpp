@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "MaskRows.h"
 #include "ZORVSEHybrid.h"
 #include "ZORVSEImage.h"
 #include "ZORVSELabels.h"
 #include "ZORVSELog.h"
 #include "ZORVSEMarker.h"
-#include "ZORVSEMaskRows.h"
 
 void ZORVSEHybrid::postProcess(IplImage* result) {
     if (result == nullptr) return;

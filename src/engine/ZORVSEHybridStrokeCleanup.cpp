@@ -16,13 +16,13 @@
 #include <new>
 #include <vector>
 
+#include "MaskRows.h"
+#include "RunComponents.h"
 #include "ZORVSEHybrid.h"
 #include "ZORVSEImage.h"
 #include "ZORVSELabels.h"
 #include "ZORVSELog.h"
 #include "ZORVSEMarker.h"
-#include "ZORVSEMaskRows.h"
-#include "ZORVSERunComponents.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ZORVSERunComponents.h"
+#include "RunComponents.h"
 
 #include <algorithm>
 
