@@ -1,13 +1,17 @@
 // Post-processing timings on a 12 MP (4242 x 2828) mask: the loop clean-up
-// (islands and pinholes), the brush clean-up and the whole postProcess, on a
-// large object alone, with 100000 specks around it and with 100000 pinholes
-// in it. Then the 4-connected labelling of the whole mask by OpenCV
-// algorithm and thread count, to show what the clean-up's labelling costs.
+// (islands and pinholes), the brush clean-ups and the whole postProcess of an
+// adding outline (loop clean-up and merge), on a large object alone, with
+// 100000 specks around it, with 100000 pinholes in it, and with both. The
+// loop clean-up runs again with OpenCV held to one thread (it uses none of
+// OpenCV's parallel code, so the two agree). Then, for comparison, OpenCV's
+// 4-connected labelling of the whole specks mask by algorithm, on all of
+// OpenCV's threads and on one.
 //
 //   postprocess_bench [runs] [--no-labelling]
 //
-// Figures are medians over the runs, in ms; the mask is copied back before
-// every run (not timed).
+// Figures in ms: the median wall time, the fastest run and the median CPU
+// time of the calling thread; the mask is copied back before every run (not
+// timed).
 #include <omp.h>
 
 #include <algorithm>
