@@ -7,8 +7,8 @@
 //
 // The changed pixels are gathered as row runs and joined into their
 // 4-connected components (RunComponents); a component holding a path pixel
-// is reached. That is the flood fill from every path pixel at once, reading
-// the two masks once and writing the result once.
+// is reached. That is the flood fill from every path pixel at once; the two
+// masks are read twice and only the pixels that must change are written.
 #include <opencv2/imgproc.hpp>
 
 #include <cstdint>
