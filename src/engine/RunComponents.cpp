@@ -59,25 +59,35 @@ int32_t RunComponents::label() {
     return renumber();
 }
 
-void RunComponents::joinOverlapping(int32_t i, int32_t y) {
-    if (y < 0 || y >= rows()) return;
+int32_t RunComponents::joinOverlapping(int32_t i, int32_t y, int32_t from) {
+    if (y < 0 || y >= rows()) return from;
     const Run& r = m_runs[i];
-    const auto first = m_runs.begin() + m_rowStart[y], last = m_runs.begin() + m_rowStart[y + 1];
-    auto it = std::upper_bound(first, last, r.x0,
-                               [](int32_t col, const Run& other) { return col < other.x1; });
-    for (; it != last && it->x0 < r.x1; ++it)
-        if (it->value == r.value) unite(i, static_cast<int32_t>(it - m_runs.begin()));
+    const int32_t end = m_rowStart[y + 1];
+    while (from < end && m_runs[from].x1 <= r.x0) ++from;
+    for (int32_t k = from; k < end && m_runs[k].x0 < r.x1; ++k)
+        if (m_runs[k].value == r.value) unite(i, k);
+    return from;
 }
 
-void RunComponents::recolour(int32_t y, int32_t i, uint8_t value) {
-    Run& r = m_runs[i];
-    r.value = value;
-    if (i > m_rowStart[y] && m_runs[i - 1].x1 == r.x0 && m_runs[i - 1].value == value)
-        unite(i - 1, i);
-    if (i + 1 < m_rowStart[y + 1] && m_runs[i + 1].x0 == r.x1 && m_runs[i + 1].value == value)
-        unite(i, i + 1);
-    joinOverlapping(i, y - 1);
-    joinOverlapping(i, y + 1);
+int32_t RunComponents::recolour(const std::vector<uint8_t>& flagged, uint8_t value) {
+    // A run changed before its neighbour is joined to it when the neighbour
+    // changes, so one sweep in run order joins every pair that now matches.
+    for (int32_t y = 0; y < rows(); ++y) {
+        const int32_t begin = m_rowStart[y], end = m_rowStart[y + 1];
+        int32_t above = y > 0 ? m_rowStart[y - 1] : 0, below = end;
+        for (int32_t i = begin; i < end; ++i) {
+            if (!flagged[m_component[i]]) continue;
+            Run& r = m_runs[i];
+            r.value = value;
+            if (i > begin && m_runs[i - 1].x1 == r.x0 && m_runs[i - 1].value == value)
+                unite(i - 1, i);
+            if (i + 1 < end && m_runs[i + 1].x0 == r.x1 && m_runs[i + 1].value == value)
+                unite(i, i + 1);
+            above = joinOverlapping(i, y - 1, above);
+            below = joinOverlapping(i, y + 1, below);
+        }
+    }
+    return renumber();
 }
 
 int32_t RunComponents::renumber() {

@@ -31,11 +31,10 @@ class RunComponents {
     // Numbers the components 0 .. count-1 and counts their pixels, from the
     // runs' current values. Returns the count.
     int32_t label();
-    // After label: gives run i of row y a new value and joins it to the
-    // runs of that value it touches. Once the last run is changed, renumber
-    // brings the component numbers, sizes and values up to date.
-    void recolour(int32_t y, int32_t i, uint8_t value);
-    int32_t renumber();
+    // After label: gives every run of the flagged components (flagged[c]
+    // for component c) the new value, joins them to the runs of that value
+    // they touch and numbers the components again. Returns the count.
+    int32_t recolour(const std::vector<uint8_t>& flagged, uint8_t value);
 
     int32_t rows() const { return static_cast<int32_t>(m_rowStart.size()) - 1; }
     int32_t runCount() const { return static_cast<int32_t>(m_runs.size()); }
@@ -55,7 +54,10 @@ class RunComponents {
     int32_t root(int32_t i);
     void unite(int32_t a, int32_t b);
     void joinRow(int32_t y);  // with its own neighbours and with the row above
-    void joinOverlapping(int32_t i, int32_t y);  // run i with the runs of row y
+    // Joins run i to the runs of its value in row y that overlap it, from
+    // run `from` on; returns where the next run right of i may start looking.
+    int32_t joinOverlapping(int32_t i, int32_t y, int32_t from);
+    int32_t renumber();
 
     std::vector<Run> m_runs;
     std::vector<int32_t> m_rowStart{0};  // first run of each row, and the end

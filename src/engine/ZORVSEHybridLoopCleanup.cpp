@@ -52,10 +52,9 @@ bool paintComponents(IplImage* mask, RunComponents& components,
             if (!flagged[components.component(i)]) continue;
             const RunComponents::Run& r = components.run(i);
             std::memset(row + r.x0, value, static_cast<size_t>(r.x1 - r.x0));
-            if (update) components.recolour(y, i, value);
         }
     }
-    if (update) components.renumber();
+    if (update) components.recolour(flagged, value);
     return true;
 }
 
