@@ -1,9 +1,27 @@
 #include "RunComponents.h"
 
 #include <algorithm>
+#include <new>
+#include <stdexcept>
 
-void RunComponents::clear() {
+namespace {
+
+// Sets room aside for n elements when the address space allows; otherwise
+// the vector grows as it is filled.
+template <typename T>
+void reserveIfPossible(std::vector<T>& v, size_t n) {
+    try {
+        v.reserve(n);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+}
+
+}  // namespace
+
+void RunComponents::clear(size_t expected) {
     m_runs.clear();
+    reserveIfPossible(m_runs, expected);
     m_rowStart.assign(1, 0);
     m_parent.clear();
     m_component.clear();
@@ -97,6 +115,9 @@ int32_t RunComponents::renumber() {
     m_component.resize(static_cast<size_t>(n));
     m_sizes.clear();
     m_values.clear();
+    // At most one component per run; pages that are never written cost nothing.
+    reserveIfPossible(m_sizes, static_cast<size_t>(n));
+    reserveIfPossible(m_values, static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i) {
         const int32_t r = m_parent[m_parent[i]];
         m_parent[i] = r;

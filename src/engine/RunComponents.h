@@ -12,6 +12,7 @@
 // without a new pass over every run.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -22,8 +23,9 @@ class RunComponents {
         uint8_t value;
     };
 
-    // Forgets every run; the next run starts row 0.
-    void clear();
+    // Forgets every run; the next run starts row 0. Room for `expected` runs
+    // is set aside (only what is filled is ever touched).
+    void clear(size_t expected = 0);
     // The next run of the current row, right of the previous one.
     void addRun(int32_t x0, int32_t x1, uint8_t value) { m_runs.push_back({x0, x1, value}); }
     // Closes the current row; the next run starts the following row.

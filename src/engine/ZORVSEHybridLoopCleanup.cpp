@@ -26,7 +26,9 @@ constexpr uint8_t kObject = 255, kBackground = 0;
 
 // The mask as maximal runs of equal value, with its components.
 void findComponents(const IplImage* mask, RunComponents& components) {
-    components.clear();
+    // Room for a run per 8 pixels: growing by copies costs more than
+    // reserving address space.
+    components.clear(static_cast<size_t>(mask->width) * mask->height / 8);
     const int w = mask->width;
     for (int y = 0; y < mask->height; ++y) {
         const uint8_t* row = ZORV_Row(mask, y);
