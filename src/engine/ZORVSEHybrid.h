@@ -120,7 +120,18 @@ class ZORVSEHybrid {
     // above 0.98 or the last beats the first by more than 0.2; a NaN score
     // fails every comparison.
     static bool keepFinalCut(float firstScore, float lastScore);
-    void postProcess(IplImage* result);  // cleans the result and merges it with m_prevResult
+    // Cleans the result by stroke type (loop clean-up for STROKE_LOOP_ADD,
+    // stroke clean-up for the brushes), then merges it with m_prevResult.
+    void postProcess(IplImage* result);
+    // Brush strokes: keeps, of the pixels the cut changed in the stroke's
+    // direction, those 4-connected to the stroke's path (every pixel of the
+    // straight segments between its points); every other pixel takes the
+    // previous result. Nothing happens without a previous result.
+    void postProcessForStroke(IplImage* mask);
+    // On the whole mask: removes object components (4-connected) smaller
+    // than a tenth of the largest, then fills background components of 1 to
+    // 4 pixels, wherever they lie.
+    void postProcessForLoop(IplImage* mask);
     // Inside the scaled working region an adding gesture keeps the previous
     // result plus its new object pixels, a removing one the previous result
     // less its new background pixels; outside, the previous result stays.
