@@ -216,6 +216,12 @@ IplImage* ZORVSEHybrid::getObjMask() {
         if (result == nullptr) return nullptr;
     }
     postProcess(result);
+    // Cancelled during the full-size steps: no result, and the history unchanged.
+    if (cancelSegmentation() == 1) {
+        ZORV_LogPrint(ZORV_LOG_ERROR, ZORV_TAG_ERROR, "Segmentation canceled due to timeout");
+        cvReleaseImage(&result);
+        return nullptr;
+    }
     ZORVSEManageUndoRedo::updateBitPlane(result);
     return result;
 }

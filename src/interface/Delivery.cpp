@@ -64,19 +64,6 @@ bool canDeliver(const char* function, const void* buffer) {
     return true;
 }
 
-void paintOutline(const IplImage* outline, uint32_t* preview) {
-    const int w = outline->width, h = outline->height;
-    forColumnQuarters(w, [&](int x0, int x1) {
-        for (int y = 0; y < h; ++y) {
-            const unsigned char* in = ZORV_Row(outline, y);
-            uint32_t* out = preview + static_cast<size_t>(y) * w;
-#pragma omp simd
-            for (int x = x0; x < x1; ++x)
-                if (in[x] == kOutlineFull) out[x] = kOutlineWord;
-        }
-    });
-}
-
 }  // namespace
 
 // The finder works on a copy with a one-pixel background frame: it alters its
@@ -115,26 +102,46 @@ extern "C" void loadMaskImageInfo(uint8_t* mask) {
     });
 }
 
+IplImage* drawResultOutline() {
+    const IplImage* result = g_resultMask;
+    assert(result != nullptr);
+    if (!ZORV_CheckImageSize(result->width, result->height, "loadBlendedImageInfo", 493))
+        return nullptr;
+    IplImage* outline = ZORV_CreateMask(result->width, result->height, "loadBlendedImageInfo", 493);
+    if (outline == nullptr) return nullptr;
+    cvZero(outline);
+    try {
+        findResultOutline();
+        if (contours != nullptr)
+            cvDrawContours(outline, contours, cvScalarAll(255), cvScalarAll(255), kDrawAllLevels,
+                           kOutlineThickness, kOutlineLineType, cvPoint(0, 0));
+    } catch (...) {
+        ZORV_ReleaseImage(&outline);
+        throw;
+    }
+    return outline;
+}
+
+void paintOutline(const IplImage* outline, uint32_t* preview) {
+    const int w = outline->width, h = outline->height;
+    forColumnQuarters(w, [&](int x0, int x1) {
+        for (int y = 0; y < h; ++y) {
+            const unsigned char* in = ZORV_Row(outline, y);
+            uint32_t* out = preview + static_cast<size_t>(y) * w;
+#pragma omp simd
+            for (int x = x0; x < x1; ++x)
+                if (in[x] == kOutlineFull) out[x] = kOutlineWord;
+        }
+    });
+}
+
+
 extern "C" void loadBlendedImageInfo(uint32_t* preview) {
     guardedCall("loadBlendedImageInfo", [&] {
         if (!canDeliver("loadBlendedImageInfo", preview)) return;
-        const IplImage* result = g_resultMask;
-        if (!ZORV_CheckImageSize(result->width, result->height, "loadBlendedImageInfo", 493))
-            return;
-        IplImage* outline =
-            ZORV_CreateMask(result->width, result->height, "loadBlendedImageInfo", 493);
+        IplImage* outline = drawResultOutline();
         if (outline == nullptr) return;
-        cvZero(outline);
-        try {
-            findResultOutline();
-            if (contours != nullptr)
-                cvDrawContours(outline, contours, cvScalarAll(255), cvScalarAll(255),
-                               kDrawAllLevels, kOutlineThickness, kOutlineLineType, cvPoint(0, 0));
-            paintOutline(outline, preview);
-        } catch (...) {
-            ZORV_ReleaseImage(&outline);
-            throw;
-        }
+        paintOutline(outline, preview);
         ZORV_ReleaseImage(&outline);
     });
 }
