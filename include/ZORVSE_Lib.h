@@ -64,7 +64,8 @@ void copySourceImage(uint32_t* out);
 
 /*
  * Tears the whole state down: the picture, the working copy, the labels,
- * the history, the engine and the stored outline. Safe to call at any time
+ * the history, the engine, the stored outline and a marker image not yet
+ * consumed by a request. Safe to call at any time
  * between requests, and repeatedly. Returns 0.
  */
 int deinitSegmentation(void);
