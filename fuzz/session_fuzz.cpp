@@ -271,8 +271,7 @@ void touchUp(FuzzInput& in) {
     }
     if (withMask) {
         if (expected)
-            FUZZ_CHECK(mask == *expected, "touch-up mask differs from the expected edit (%zu of %zu, %d x %d, first %d vs %d)",
-                       static_cast<size_t>(std::mismatch(mask.begin(), mask.end(), expected->begin()).first - mask.begin()), mask.size(), g.w, g.h, mask[std::mismatch(mask.begin(), mask.end(), expected->begin()).first - mask.begin()], (*expected)[std::mismatch(mask.begin(), mask.end(), expected->begin()).first - mask.begin()]);
+            FUZZ_CHECK(mask == *expected, "touch-up mask differs from the expected edit");
         else
             FUZZ_CHECK(untouched(mask), "touch-up with nothing to show wrote the mask");
     }
@@ -331,7 +330,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     load(in);
     for (int n = 0; n < kMaxCommands && !in.empty(); ++n) {
         const int op = in.byte() % 16;
-        if (getenv("TRACE")) fprintf(stderr, "op %d shown %zu masks %zu ready %d\n", op, g.shown, g.masks.size(), g.ready);
         switch (op) {
             case 0:
                 load(in);
