@@ -113,6 +113,10 @@ std::optional<Gesture> parseLine(const std::string& text, int line, std::string&
         else g.prefix = words[1];
         return g;
     }
+    if ((*kind == Kind::Undo || *kind == Kind::Redo) && args != 0) {
+        error = std::string(kindName(*kind)) + " takes no arguments";
+        return g;
+    }
     for (size_t i = 1; i < words.size(); ++i) {
         const std::optional<int32_t> v = parseInt(words[i]);
         if (!v) {
@@ -124,7 +128,6 @@ std::optional<Gesture> parseLine(const std::string& text, int line, std::string&
     switch (*kind) {
         case Kind::Undo:
         case Kind::Redo:
-            if (args != 0) error = std::string(kindName(*kind)) + " takes no arguments";
             break;
         case Kind::Box:
             if (args != 4) error = "box takes X1 Y1 X2 Y2";
