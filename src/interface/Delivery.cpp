@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "EntryGuard.h"
+#include "ZORVSECancel.h"
 #include "ZORVSEImage.h"
 #include "ZORVSEInterfaceState.h"
 #include "ZORVSE_Lib.h"
@@ -112,7 +113,8 @@ IplImage* drawResultOutline() {
     cvZero(outline);
     try {
         findResultOutline();
-        if (contours != nullptr)
+        // A cancelled request drops the outline unused; no need to draw it.
+        if (contours != nullptr && !ZORV_RequestCancelled())
             cvDrawContours(outline, contours, cvScalarAll(255), cvScalarAll(255), kDrawAllLevels,
                            kOutlineThickness, kOutlineLineType, cvPoint(0, 0));
     } catch (...) {
