@@ -4,6 +4,9 @@
 
 #include <opencv2/imgproc/imgproc_c.h>
 
+#include <omp.h>
+
+#include <algorithm>
 #include <cassert>
 #include <climits>
 #include <cstdint>
@@ -35,11 +38,13 @@ constexpr int32_t kPathEnd = -1;
 // [0, W/4), [W/4, W/2), [W/2, 3(W/4)), [3(W/4), W). The last quarter takes
 // the columns that W/4 leaves over, so every column is visited exactly once.
 // The team has four threads: more would have no section to run and would
-// only lengthen the start and the closing barrier of the team.
+// only lengthen the start and the closing barrier of the team. It has fewer
+// when the runtime is limited to fewer (OMP_NUM_THREADS).
 template <typename Body>
 void forColumnQuarters(int width, const Body& body) {
     const int q = width / 4;
-#pragma omp parallel sections num_threads(4)
+    const int threads = std::min(4, omp_get_max_threads());
+#pragma omp parallel sections num_threads(threads)
     {
 #pragma omp section
         body(0, q);
