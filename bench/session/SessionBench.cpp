@@ -294,6 +294,21 @@ int main() {
             host.fresh();
         },
         [&] { cutOutImage(0, 0, 0, host.preview(), host.mask()); }, &touchWorst);
+    // The floor of the latency: a cancellation pending when the request
+    // starts still costs the label image, the first cut and the plain picture.
+    for (Row& r : rows) {
+        double worst;
+        const double ms = medianMs(
+            kRepeats,
+            [&] {
+                r.prepare(false);
+                cancelSegmentation();
+            },
+            [&] { host.cut(); }, &worst);
+        std::printf("%-18s cancelled before it starts: %5.1f ms median, %5.1f ms worst\n",
+                    r.name, ms, worst);
+    }
+
     std::printf("\nhistory commands and the touch-up, 12 MP, %d runs each (ms)\n", kRepeats);
     std::printf("%-34s %8s %8s\n", "command", "median", "worst");
     std::printf("%-34s %8.1f %8.1f\n", "undo (mask + preview)", undoS.median, undoWorst);

@@ -42,7 +42,7 @@ void growBrush(IplImage* marker, unsigned char brushed, unsigned char band) {
     for (int done = 0; done < iterations && !ZORV_RequestCancelled(); done += kBrushGrowthStep)
         cvDilate(done == 0 ? before : marker, marker, nullptr,
                  std::min(kBrushGrowthStep, iterations - done));
-    for (int y = 0; y < marker->height; ++y) {
+    for (int y = 0; y < marker->height && !ZORV_RequestCancelled(); ++y) {
         unsigned char* out = ZORV_Row(marker, y);
         const unsigned char* in = ZORV_Row(before, y);
         for (int x = 0; x < marker->width; ++x)

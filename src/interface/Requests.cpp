@@ -50,6 +50,10 @@ void dropCancelledResult(uint32_t* preview, const ZORVSEManageUndoRedo::Position
 // the push can be taken back exactly) makes the delivery cancellable.
 void deliverNewResult(uint32_t* preview, uint8_t* mask,
                       const ZORVSEManageUndoRedo::Position* before) {
+    if (before != nullptr && ZORV_RequestCancelled()) {
+        dropCancelledResult(preview, *before);
+        return;
+    }
     IplImage* outline = nullptr;
     if (preview != nullptr)
         outline = drawResultOutline();
