@@ -270,9 +270,9 @@ int canRedo(void);
  * few tens of milliseconds with no result: the plain picture, the mask
  * untouched and the history unchanged (a result whose delivery had already
  * begun, when there was something to redo, is delivered whole instead).
- * The cancellation stays pending, and every later segmentation ends after
- * its first cut without a result, until resetSegmentationInterface or
- * initSegmentationEngine. cutOutImage, undo and redo are not stopped by it.
+ * The cancellation stays pending, and every later segmentation stops as
+ * soon as it has built its labels, without a result, until
+ * resetSegmentationInterface or initSegmentationEngine. cutOutImage, undo and redo are not stopped by it.
  */
 void cancelSegmentation(void);
 

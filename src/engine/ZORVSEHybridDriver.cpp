@@ -167,10 +167,19 @@ IplImage* ZORVSEHybrid::segment() {
     }
     CutSchedule schedule;
     for (int i = 0; i < kCuts; ++i) {
-        prepareModels(i, schedule, fgSamples, bgSamples);
-        cutOnce();
-        keepTrialLabels(i);
-        if (cancelSegmentation() == 1) {
+        // The flag is polled before each step of a cut as well as after it, so
+        // that a cancellation stops the work at the next step.
+        bool stopped = cancelSegmentation() == 1;
+        if (!stopped) {
+            prepareModels(i, schedule, fgSamples, bgSamples);
+            stopped = cancelSegmentation() == 1;
+        }
+        if (!stopped) {
+            cutOnce();
+            keepTrialLabels(i);
+            stopped = cancelSegmentation() == 1;
+        }
+        if (stopped) {
             ZORV_LogPrint(ZORV_LOG_ERROR, ZORV_TAG_ERROR, "Segmentation canceled due to timeout");
             clearMemory();
             releaseSamples(fgSamples, bgSamples);
