@@ -37,6 +37,13 @@ void releaseSamples(std::vector<pixelVal>& fg, std::vector<pixelVal>& bg) {
     std::vector<pixelVal>().swap(bg);
 }
 
+// The end of a segmentation cancelled after its cuts: the mask is dropped.
+IplImage* dropCancelledMask(IplImage* mask) {
+    ZORV_LogPrint(ZORV_LOG_ERROR, ZORV_TAG_ERROR, "Segmentation canceled due to timeout");
+    cvReleaseImage(&mask);
+    return nullptr;
+}
+
 }  // namespace
 
 int ZORVSEHybrid::intializer() {
@@ -224,13 +231,10 @@ IplImage* ZORVSEHybrid::getObjMask() {
         cvReleaseImage(&mask);
         if (result == nullptr) return nullptr;
     }
-    postProcess(result);
     // Cancelled during the full-size steps: no result, and the history unchanged.
-    if (cancelSegmentation() == 1) {
-        ZORV_LogPrint(ZORV_LOG_ERROR, ZORV_TAG_ERROR, "Segmentation canceled due to timeout");
-        cvReleaseImage(&result);
-        return nullptr;
-    }
+    if (cancelSegmentation() == 1) return dropCancelledMask(result);
+    postProcess(result);
+    if (cancelSegmentation() == 1) return dropCancelledMask(result);
     ZORVSEManageUndoRedo::updateBitPlane(result);
     return result;
 }
