@@ -112,6 +112,8 @@ extern "C" void copySourceImage(uint32_t* out) {
 
 extern "C" int deinitSegmentation(void) {
     return guardedCall("deinitSegmentation", 0, [] {
+        // A gesture set for this picture must not reach a later one.
+        freeLocalBuffers();
         releaseContourStorage();
         ZORVSEMarker::dellocator();
         ZORVSEManageUndoRedo::deallocate();
