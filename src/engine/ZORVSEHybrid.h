@@ -136,6 +136,14 @@ class ZORVSEHybrid {
     // result plus its new object pixels, a removing one the previous result
     // less its new background pixels; outside, the previous result stays.
     void mergeWithPrevious(IplImage* mask) const;
+    // The mask lines [begin, end) of the working-region lines start ..
+    // start + length - 1 (a working picture of `working` lines upscaled to
+    // `full`): the lines the nearest-neighbour upscaling reads from inside
+    // the region. Without scaling, the region itself.
+    struct Span {
+        int begin, end;
+    };
+    static Span regionSpan(int start, int length, int working, int full);
 
     // ---- Boundary refinement at full resolution -----------------------------
 

@@ -3,8 +3,10 @@
 // only inside its own working region and only in its own direction.
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "MaskRows.h"
+#include "ZORVSEBandLayout.h"
 #include "ZORVSEHybrid.h"
 #include "ZORVSEImage.h"
 #include "ZORVSELabels.h"
@@ -27,6 +29,26 @@ void ZORVSEHybrid::postProcess(IplImage* result) {
     mergeWithPrevious(result);
 }
 
+ZORVSEHybrid::Span ZORVSEHybrid::regionSpan(int start, int length, int working, int full) {
+    const float f = g_imageResizeFactor;
+    if (f > 1.0f && working >= 1 && working <= 65535 && full > working) {
+        // The mask's pixels whose nearest-neighbour source, in the upscaling
+        // that made the mask, lies inside the region. Scaling the region's
+        // edges instead can miss a line on either side by one, and a gesture
+        // would then change a line of the mask outside its region.
+        const std::vector<int32_t> source = nearestSourceMap(working, full);
+        const auto first = [&](int w) {
+            return static_cast<int>(std::lower_bound(source.begin(), source.end(), w) -
+                                    source.begin());
+        };
+        return {first(start), first(start + length)};
+    }
+    // The region scaled and truncated in single precision.
+    const int begin = static_cast<int>(static_cast<float>(start) * f);
+    const int end = std::min(full, begin + static_cast<int>(static_cast<float>(length) * f));
+    return {std::max(0, begin), end};
+}
+
 void ZORVSEHybrid::mergeWithPrevious(IplImage* mask) const {
     const IplImage* prev = ZORVSEMarker::m_prevResult;
     if (prev == nullptr || mask == nullptr) return;
@@ -36,15 +58,11 @@ void ZORVSEHybrid::mergeWithPrevious(IplImage* mask) const {
                       prev->width, prev->height, mask->width, mask->height);
         return;
     }
-    // The working region in mask pixels, scaled and truncated in single precision.
-    const float f = g_imageResizeFactor;
-    const int left = static_cast<int>(static_cast<float>(ZORVSEMarker::m_xMinBBox) * f);
-    const int top = static_cast<int>(static_cast<float>(ZORVSEMarker::m_yMinBBox) * f);
-    const int x1 =
-        std::min(mask->width, left + static_cast<int>(static_cast<float>(m_boundWidth) * f));
-    const int y1 =
-        std::min(mask->height, top + static_cast<int>(static_cast<float>(m_boundHeight) * f));
-    const int x0 = std::max(0, left), y0 = std::max(0, top);
+    const Span columns = regionSpan(ZORVSEMarker::m_xMinBBox, m_boundWidth, m_imageWidth,
+                                    mask->width);
+    const Span rows = regionSpan(ZORVSEMarker::m_yMinBBox, m_boundHeight, m_imageHeight,
+                                 mask->height);
+    const int x0 = columns.begin, x1 = columns.end, y0 = rows.begin, y1 = rows.end;
     // The one value a gesture may bring in; everywhere else the previous result stays.
     const unsigned char brought = isAddingStroke(ZORVSEMarker::currentStroke.strokeType) ? 255 : 0;
 
