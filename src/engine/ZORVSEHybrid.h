@@ -165,7 +165,9 @@ class ZORVSEHybrid {
     // src's channels; null (logged) when the size is not positive or the block
     // is not inside src.
     IplImage* cropImageTrimap(IplImage* src, int w, int h, int top, int left);
-    // m_trimapGraph for the band: 0 built, 1 the graph or its arrays missing.
+    // m_trimapGraph for the band: 0 built, 1 the graph or its arrays missing,
+    // kBandCancelled when the segmentation was cancelled while it was built.
+    static constexpr int kBandCancelled = 2;
     int constructGraphTrimapZORV(const BandLayout& band);
     // The full-size 0/255 result: upscaled labels, band pixels from the cut.
     IplImage* assembleRefinedMask(const BandLayout& band) const;

@@ -100,6 +100,8 @@ int ZORVSEHybrid::constructGraphTrimapZORV(const BandLayout& band) {
     std::unique_ptr<TerminalCache> terminals(new TerminalCache(fg, bg));
 #pragma omp for schedule(static)
     for (int y = band.ymin; y <= band.ymax; ++y) {
+        // A cancelled segmentation builds nothing more; the graph is not solved.
+        if (ZORVSEMarker::m_exitApp.load(std::memory_order_relaxed)) continue;
         const std::vector<int32_t>& cols = band.columns(y);
         const int32_t base = band.rowStart(y);
         int32_t* rowTable = neighbours + 8 * static_cast<int64_t>(base);
@@ -150,5 +152,5 @@ int ZORVSEHybrid::constructGraphTrimapZORV(const BandLayout& band) {
     }
     graph->fillArcPairs(n);
     ZORV_Free_Msg(table, "constructGraphTrimapZORV", 2631);
-    return 0;
+    return ZORVSEMarker::m_exitApp.load() ? kBandCancelled : 0;
 }

@@ -149,8 +149,10 @@ IplImage* ZORVSEHybrid::intelligentUpscaling(IplImage* mask) {
         status = constructGraphTrimapZORV(band);
         m_stageTimes.bandBuild = clock.lap();
         if (status != 0) {
-            ZORV_LogPrint(ZORV_LOG_ERROR, ZORV_TAG_ERROR,
-                          "Failed: intelligentUpscaling (status_flag = %d)", status);
+            // A cancelled build is dropped by the driver, which logs it.
+            if (status != kBandCancelled)
+                ZORV_LogPrint(ZORV_LOG_ERROR, ZORV_TAG_ERROR,
+                              "Failed: intelligentUpscaling (status_flag = %d)", status);
             delete m_trimapGraph;
             m_trimapGraph = nullptr;
         }
