@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
+#include <new>
 
 #include "InputChecks.h"
 #include "LivewireNode.h"
@@ -16,6 +18,16 @@ namespace {
 
 // Records of every pixel in raster order; left unwritten until set up.
 using NodeVector = std::vector<Node, PixelBufferAllocator<Node>>;
+
+// The records of a W x H picture. More than a vector can hold (a node record
+// is 152 bytes, so on a 32-bit target from about 14 million pixels on) is
+// memory exhaustion like any other and is thrown as std::bad_alloc; the
+// count is formed in 64 bits so that it cannot wrap there either.
+NodeVector makeNodes(int W, int H) {
+    const uint64_t count = static_cast<uint64_t>(W) * static_cast<uint64_t>(H);
+    if (count > NodeVector().max_size()) throw std::bad_alloc();
+    return NodeVector(static_cast<size_t>(count));
+}
 
 bool checkSearchInput(IplImage* image, IplImage* labels, int row, int column) {
     static const char kFunction[] = "find_parent_info";
@@ -144,7 +156,7 @@ std::vector<int32_t> find_parent_info(IplImage* image, IplImage* labels, int row
     if (!checkSearchInput(image, labels, row, column)) return {};
     const int W = image->width;
     const int H = image->height;
-    NodeVector nodes(static_cast<size_t>(W) * H);
+    NodeVector nodes = makeNodes(W, H);
     setupNodesParallel(image, labels, nodes.data(), a);
     return runSearch(nodes, W, row * W + column).parent;
 }
@@ -156,7 +168,7 @@ std::vector<int32_t> find_parent_info(IplImage* image, IplImage* labels, int row
         return {};
     const int W = image->width;
     const int H = image->height;
-    NodeVector nodes(static_cast<size_t>(W) * H);
+    NodeVector nodes = makeNodes(W, H);
     setupNodeRows(image, labels, nodes.data(), 0, H, a);
     SearchResult found = runSearch(nodes, W, row * W + column);
     writeCosts(found.dist.data(), W, H, costImage);

@@ -55,7 +55,10 @@ INSTANTIATE_TEST_SUITE_P(Sizes, BoxCut,
                                            BoxCase{"Colour640x480", 640, 480, false},
                                            BoxCase{"Grey640x480", 640, 480, true},
                                            BoxCase{"Colour1920x1080", 1920, 1080, false},
-                                           BoxCase{"Grey1920x1080", 1920, 1080, true}),
+                                           BoxCase{"Grey1920x1080", 1920, 1080, true},
+                                           // 12 MP: history and delivery of that size
+                                           // must fit a 32-bit address space too.
+                                           BoxCase{"Colour4243x2829", 4243, 2829, false}),
                          [](const auto& info) { return info.param.name; });
 
 TEST_F(RequestTest, SecondBoxCutOnAnotherPictureIsIndependentOfTheFirst) {

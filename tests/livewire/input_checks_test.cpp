@@ -115,3 +115,15 @@ TEST(LivewireInput, FindWeightRefusesBadPicturesAndPoints) {
         EXPECT_TRUE(log.contains("E/Error: " + k.line)) << k.line;
     }
 }
+
+// Running out of address space is memory exhaustion like any other: on a
+// 32-bit target a 20 MP search needs more node records than a vector can
+// index, and that must come out as std::bad_alloc, as the header promises,
+// not as another exception. On 64-bit it would really allocate gigabytes.
+TEST(LivewireInput, ASearchBeyondTheAddressSpaceThrowsBadAlloc) {
+    if (sizeof(void*) != 4) GTEST_SKIP() << "only a 32-bit address space is too small";
+    Image big = Image::colour(5000, 4000);
+    EXPECT_THROW(find_parent_info(big.get(), nullptr, 0, 0, 0.5), std::bad_alloc);
+    Image costs = Image::costs(5000, 4000);
+    EXPECT_THROW(find_parent_info(big.get(), nullptr, 0, 0, 0.5, costs.get()), std::bad_alloc);
+}

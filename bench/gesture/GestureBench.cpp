@@ -1,0 +1,265 @@
+// The box cut at 2 MP and 12 MP and one refining gesture after it: median
+// times and the peak memory of each request. It needs no image codecs, so the
+// 32-bit ARM build has it too and the two builds can be set side by side
+// (scripts/bench-armhf runs both).
+//
+//   bench_gesture [--photo FILE.ppm] [runs]
+//   bench_gesture --peak <size index> <0 box | 1 gesture> [--photo FILE.ppm]
+//                                          one peak, printed in bytes
+//   bench_gesture --save-photo FILE.ppm    the bundled photo as a binary PPM
+//                                          (builds with image codecs only)
+//
+// The photo is the bundled examples/coffee.png, read directly where OpenCV's
+// codecs are available and as a PPM otherwise.
+#include <malloc.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <opencv2/imgproc.hpp>
+#include <string>
+#include <vector>
+#ifdef ZORVSE_HAVE_IMGCODECS
+#include <opencv2/imgcodecs.hpp>
+#endif
+
+#include "ZORVSE_Lib.h"
+
+namespace {
+
+constexpr int kDefaultRuns = 5;
+// The demo's rectangle around the cup and saucer on the 600 x 400 photo.
+constexpr int kRect[4] = {70, 8, 487, 396};
+constexpr double kPhotoW = 600.0, kPhotoH = 400.0;
+
+struct Size {
+    const char* name;
+    int width, height;
+};
+constexpr Size kSizes[] = {{"2MP", 1732, 1155}, {"12MP", 4243, 2829}};
+
+using Clock = std::chrono::steady_clock;
+double msSince(Clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+// Binary PPM (P6, maxval 255) as a BGR picture; empty on any error.
+cv::Mat readPpm(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int w = 0, h = 0, maxval = 0;
+    if (!(in >> magic >> w >> h >> maxval) || magic != "P6" || maxval != 255 || w <= 0 || h <= 0)
+        return {};
+    in.get();  // the single white space before the samples
+    cv::Mat rgb(h, w, CV_8UC3);
+    if (!in.read(reinterpret_cast<char*>(rgb.data), static_cast<std::streamsize>(rgb.total() * 3)))
+        return {};
+    cv::Mat bgr;
+    cv::cvtColor(rgb, bgr, cv::COLOR_RGB2BGR);
+    return bgr;
+}
+
+// A picture, its box and the refining gesture's outline and marks.
+struct Input {
+    const char* name;
+    int w, h;
+    std::vector<uint32_t> pixels;  // host words
+    int x1, y1, x2, y2;
+    std::vector<int32_t> outline;  // the gesture's outline points
+    std::vector<int32_t> marks;    // its marker image
+};
+
+Input makeInput(const Size& size, const cv::Mat& photo) {
+    Input in;
+    in.name = size.name;
+    in.w = size.width;
+    in.h = size.height;
+    cv::Mat bgr;
+    cv::resize(photo, bgr, cv::Size(in.w, in.h), 0, 0, cv::INTER_CUBIC);
+    in.pixels.resize(static_cast<size_t>(in.w) * in.h);
+    for (int y = 0; y < in.h; ++y)
+        for (int x = 0; x < in.w; ++x) {
+            const cv::Vec3b c = bgr.at<cv::Vec3b>(y, x);
+            in.pixels[static_cast<size_t>(y) * in.w + x] =
+                0xFF000000u | (uint32_t{c[2]} << 16) | (uint32_t{c[1]} << 8) | c[0];
+        }
+    const double sx = in.w / kPhotoW, sy = in.h / kPhotoH;
+    in.x1 = static_cast<int>(kRect[0] * sx);
+    in.y1 = static_cast<int>(kRect[1] * sy);
+    in.x2 = std::min(in.w - 1, static_cast<int>(kRect[2] * sx));
+    in.y2 = std::min(in.h - 1, static_cast<int>(kRect[3] * sy));
+    // The gesture: a removing outline around the right sixth of the box.
+    const int gx1 = in.x2 - (in.x2 - in.x1) / 6, gx2 = in.x2, gy1 = in.y1, gy2 = in.y2;
+    in.outline = {gx1, gy1, gx2, gy1, gx2, gy2, gx1, gy2};
+    in.marks.assign(in.pixels.size(), 0);
+    for (int y = gy1; y <= gy2; ++y)
+        for (int x = gx1; x <= gx2; ++x) in.marks[static_cast<size_t>(y) * in.w + x] = 3;
+    return in;
+}
+
+// Host buffers of one request, allocated and touched before it runs.
+struct Buffers {
+    std::vector<uint8_t> mask;
+    std::vector<uint32_t> preview;
+    explicit Buffers(const Input& in) : mask(in.pixels.size(), 7), preview(in.pixels) {}
+};
+
+double boxCut(const Input& in, Buffers& b) {
+    const auto t = Clock::now();
+    doSegmentationBB(in.w, in.h, in.pixels.data(), in.x1, in.y1, in.x2, in.y2, b.mask.data());
+    return msSince(t);
+}
+
+double gesture(Input& in, Buffers& b) {
+    const auto t = Clock::now();
+    std::vector<int32_t> outline = in.outline;
+    setCurrentMarkerVector(static_cast<int>(outline.size()), outline.data());
+    setMarkerImage(in.w, in.h, in.marks.data(), 1);
+    processSegment(in.w, in.h, in.w, b.preview.data(), b.mask.data());
+    return msSince(t);
+}
+
+long statusKb(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const size_t n = std::strlen(field);
+    while (std::getline(in, line))
+        if (line.compare(0, n, field) == 0) return std::atol(line.c_str() + n + 1);
+    return -1;
+}
+
+// Resident bytes the box cut (withGesture false) or the gesture after it adds
+// at its peak, in this process, which must not have run a request before:
+// clearing the high-water mark makes VmHWM the peak from there on. Under
+// qemu-arm this is the emulator process's memory, the guest's included.
+long long measurePeak(Input& in, bool withGesture) {
+    Buffers b(in);
+    if (withGesture) boxCut(in, b);
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long before = statusKb("VmRSS:");
+    if (withGesture)
+        gesture(in, b);
+    else
+        boxCut(in, b);
+    const long peak = statusKb("VmHWM:");
+    deinitSegmentation();
+    return before > 0 && peak > 0 ? (peak - before) * 1024LL : -1;
+}
+
+// This program's own path (under qemu-arm the emulated binary's).
+std::string selfPath() {
+    char path[4096];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return {};
+    path[n] = '\0';
+    return path;
+}
+
+// measurePeak in a fresh process running this program, so that no earlier
+// request's freed but retained memory hides the request's own. A cross build
+// starts it through the emulator (no binfmt here); forking instead breaks
+// qemu-arm once the process has threads.
+long long peakBytes(int index, bool withGesture, const char* ppm) {
+    std::string cmd;
+#ifdef ZORVSE_BENCH_RUNNER
+    cmd = std::string(ZORVSE_BENCH_RUNNER) + " ";
+#endif
+    cmd += "'" + selfPath() + "' --peak " + std::to_string(index) + (withGesture ? " 1" : " 0");
+    if (ppm != nullptr) cmd += std::string(" --photo '") + ppm + "'";
+    cmd += " 2>/dev/null";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (p == nullptr) return -1;
+    long long bytes = -1;
+    if (std::fscanf(p, "%lld", &bytes) != 1) bytes = -1;
+    pclose(p);
+    return bytes;
+}
+
+cv::Mat loadPhoto(const char* ppm) {
+    if (ppm != nullptr) return readPpm(ppm);
+#ifdef ZORVSE_HAVE_IMGCODECS
+    return cv::imread(std::string(ZORVSE_EXAMPLES_DIR) + "/coffee.png");
+#else
+    return {};
+#endif
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const char* ppm = nullptr;
+    int runs = kDefaultRuns;
+    int peakIndex = -1, peakGesture = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--photo") == 0 && i + 1 < argc) {
+            ppm = argv[++i];
+        } else if (std::strcmp(argv[i], "--peak") == 0 && i + 2 < argc) {
+            peakIndex = std::atoi(argv[++i]);
+            peakGesture = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--save-photo") == 0 && i + 1 < argc) {
+#ifdef ZORVSE_HAVE_IMGCODECS
+            const cv::Mat photo = loadPhoto(nullptr);
+            return !photo.empty() && cv::imwrite(argv[i + 1], photo) ? 0 : 1;
+#else
+            std::fprintf(stderr, "bench_gesture: this build has no image codecs\n");
+            return 1;
+#endif
+        } else {
+            runs = std::max(1, std::atoi(argv[i]));
+        }
+    }
+    const cv::Mat photo = loadPhoto(ppm);
+    if (photo.empty()) {
+        std::fprintf(stderr, "bench_gesture: no photo (give --photo FILE.ppm)\n");
+        return 1;
+    }
+    constexpr int kSizeCount = sizeof kSizes / sizeof kSizes[0];
+    if (peakIndex >= 0) {
+        if (peakIndex >= kSizeCount) return 1;
+        Input in = makeInput(kSizes[peakIndex], photo);
+        std::printf("%lld\n", measurePeak(in, peakGesture != 0));
+        return 0;
+    }
+    std::vector<long long> boxPeak, gesturePeak;
+    for (int k = 0; k < kSizeCount; ++k) {
+        boxPeak.push_back(peakBytes(k, false, ppm));
+        gesturePeak.push_back(peakBytes(k, true, ppm));
+    }
+    std::vector<Input> inputs;
+    for (const Size& s : kSizes) inputs.push_back(makeInput(s, photo));
+
+    std::printf("%d-bit build, median of %d runs (ms); peak = resident bytes a request adds, "
+                "per picture pixel\n",
+                static_cast<int>(8 * sizeof(void*)), runs);
+    std::printf("%-5s %10s | %9s %9s | %9s %9s\n", "size", "picture", "box ms", "peak B/px",
+                "gesture", "peak B/px");
+    for (size_t k = 0; k < inputs.size(); ++k) {
+        Input& in = inputs[k];
+        std::vector<double> box, step;
+        for (int r = 0; r < runs; ++r) {
+            Buffers b(in);
+            box.push_back(boxCut(in, b));
+            step.push_back(gesture(in, b));
+        }
+        deinitSegmentation();
+        const double px = static_cast<double>(in.w) * in.h;
+        char size[32];
+        std::snprintf(size, sizeof size, "%dx%d", in.w, in.h);
+        std::printf("%-5s %10s | %9.1f %9.1f | %9.1f %9.1f\n", in.name, size, median(box),
+                    boxPeak[k] >= 0 ? boxPeak[k] / px : -1.0, median(step),
+                    gesturePeak[k] >= 0 ? gesturePeak[k] / px : -1.0);
+    }
+    std::printf("gesture = a removing outline around the right sixth of the box, after the box "
+                "cut\n");
+    return 0;
+}
