@@ -84,11 +84,11 @@ ZORVSEGraph::ZORVSEGraph(int nodeMax, int edgeMax, int width, int height, int nu
     for (auto& stripe : m_folded) stripe.store(0.0f, std::memory_order_relaxed);
 }
 
-ZORVSEGraph::ZORVSEGraph(int nodeMax, NeighbourTable) {
+ZORVSEGraph::ZORVSEGraph(int nodeMax, NeighbourTable, int numBlocks) {
     nodeMax = std::max(nodeMax, kMinRecords);
     m_gridWidth = nodeMax;
     m_gridHeight = 1;
-    m_numBlocks = 0;
+    m_numBlocks = numBlocks;
     m_blockWidth = m_blockHeight = m_blockRow = m_blockCol = 0;
     m_ownsArrays = true;
     // One more record, the sentinel that stands for every absent neighbour;
