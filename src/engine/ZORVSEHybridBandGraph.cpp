@@ -59,7 +59,8 @@ int ZORVSEHybrid::constructGraphTrimapZORV(const BandLayout& band) {
     float* table = static_cast<float*>(
         ZORV_Malloc_Msg(kTableSize * sizeof(float), "constructGraphTrimapZORV", 2385));
     if (table == nullptr) return 1;
-    for (int k = 0; k < kTableSize; ++k) table[k] = std::exp(static_cast<float>(-m_beta * k * k));
+    for (int k = 0; k < kTableSize; ++k)
+        table[k] = std::exp(static_cast<float>(-m_beta * k * k));
 
     const IplImage* picture = ZORVSEMarker::m_originalImage;
     const bool grey = ZORVSEMarker::m_isGreyScale;
@@ -117,10 +118,9 @@ int ZORVSEHybrid::constructGraphTrimapZORV(const BandLayout& band) {
                 const float t0 = table[std::abs(c[0] - q[0])];
                 const float t1 = table[std::abs(c[1] - q[1])];
                 const float t2 = table[std::abs(c[2] - q[2])];
-                const float cap =
-                    (s == 0 || s == 2)
-                        ? static_cast<float>(static_cast<double>(t0) * t1 * lambda * t2)
-                        : t0 * t1 * diagonal * t2;
+                const float cap = (s == 0 || s == 2)
+                                      ? static_cast<float>(static_cast<double>(t0) * t1 * lambda * t2)
+                                      : t0 * t1 * diagonal * t2;
                 pairs[2 * s] = pairs[2 * s + 1] = cap;
             }
         }
