@@ -174,16 +174,21 @@ float ParallelGC::maxFlow() {
             args.push_back({this, id, id / m_blocksPerRow, id % m_blocksPerRow});
     };
 
-    // 1. Marking (grids only: a band node's block follows from its id).
+    // 1. Marking (grids only: a band node's block follows from its id). A
+    //    grid's marking and partitioning touch only the blocks' borders, less
+    //    work than starting a thread costs, so they run on this thread.
     if (!isBand()) {
         blockArgs();
-        runThreads(ThreadAssignBlockIDs, args);
+        for (threadArg& a : args) ThreadAssignBlockIDs(&a);
     }
 
     // 2. Partitioning. The merge order is made independent of which thread
     //    entered its records first.
     blockArgs();
-    runThreads(ThreadPartition, args);
+    if (isBand())
+        runThreads(ThreadPartition, args);
+    else
+        for (threadArg& a : args) ThreadPartition(&a);
     if (m_failed.load()) {
         for (blockEdges* record : m_pending) restoreRecord(record);
         solveSerially();
@@ -226,6 +231,7 @@ float ParallelGC::maxFlow() {
         std::fill(m_busy.begin(), m_busy.end(), 0);
         regions -= static_cast<int>(args.size());
     }
+
     whole.m_flow = static_cast<float>(folded + m_flowSum);
     return whole.m_flow;
 }
