@@ -33,8 +33,11 @@ TEST(BandGraph, CutsLikeTheGridWhoseOtherNodesCarryNothing) {
         const float bandFlow = band.maxFlow();
 
         ASSERT_EQ(bandFlow, gridFlow);
-        for (int i = 0; i < net.size(); ++i)
-            if (inBand[i]) ASSERT_EQ(band.getTreeofNode(idOf[i]), grid.getTreeofNode(i)) << i;
+        for (int i = 0; i < net.size(); ++i) {
+            if (inBand[i]) {
+                ASSERT_EQ(band.getTreeofNode(idOf[i]), grid.getTreeofNode(i)) << i;
+            }
+        }
         std::string why;
         ASSERT_TRUE(band.checkInvariants(&why)) << why;
     }

@@ -23,6 +23,17 @@ namespace {
 
 constexpr int kBlockCounts[] = {2, 3, 4, 7, 16};
 
+// Under ThreadSanitizer, which runs these many times slower, the random
+// tests take every kSanitizedStride-th case and the shared instances only
+// those below kSanitizedNodes: races show on few solves as well.
+#if defined(__SANITIZE_THREAD__)
+constexpr int kSanitizedStride = 5;
+constexpr int kSanitizedNodes = 20000;
+#else
+constexpr int kSanitizedStride = 1;
+constexpr int kSanitizedNodes = 1 << 30;
+#endif
+
 class ParallelSolver : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -99,6 +110,7 @@ TEST_F(ParallelSolver, RandomGridsCutAsTheSerialSolver) {
         const bool big = round >= 1000;
         const int w = big ? bigSide(rng) : side(rng), h = big ? bigRows(rng) : rows(rng);
         const GridNetwork net = randomNetwork(rng, w, h, 5 + round % 4);
+        if (round % kSanitizedStride != 0) continue;
         const Cut serial = solveGrid(net, 0);
         for (int blocks : kBlockCounts) {
             SCOPED_TRACE(::testing::Message() << "round " << round << ", " << w << " x " << h
@@ -116,6 +128,7 @@ TEST_F(ParallelSolver, SharedInstancesCutAsTheSerialSolver) {
     const std::vector<SharedGraph> graphs = loadSharedGraphs(sharedGraphsDir());
     if (graphs.empty()) GTEST_SKIP() << "no shared instances in '" << sharedGraphsDir() << "'";
     for (const SharedGraph& g : graphs) {
+        if (g.net.size() >= kSanitizedNodes) continue;
         const Cut serial = solveGrid(g.net, 0);
         for (int blocks : kBlockCounts) {
             SCOPED_TRACE(::testing::Message() << g.name << ", " << blocks << " blocks");
@@ -136,6 +149,7 @@ TEST_F(ParallelSolver, BandGraphsCutAsTheSerialSolver) {
         const int w = side(rng), h = rows(rng);
         std::vector<char> inBand;
         const GridNetwork net = bandNetwork(rng, w, h, round % 6, inBand);
+        if (round % kSanitizedStride != 0) continue;
         std::vector<int> idOf;
         ZORVSEGraph serial(w * h, ZORVSEGraph::NeighbourTable{});
         buildBand(net, inBand, serial, idOf);
