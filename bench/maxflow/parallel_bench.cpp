@@ -1,6 +1,8 @@
 // Serial against block-parallel max-flow on the engine's own graphs.
 //
-//   parallel_bench [photo] [runs] [blocks...]
+//   parallel_bench [photo] [runs] [name-filter] [blocks...]
+//
+// (defaults: the bundled photo, 7 runs, every graph, 2 4 8 blocks)
 //
 // Graphs, all taken from the engine on the bundled photo with the demo's box
 // (scaled with the picture):
@@ -243,10 +245,11 @@ int main(int argc, char** argv) {
                                  ? argv[1]
                                  : std::string(ZORVSE_DEFAULT_SHARED_DIR) + "/images/coffee.png";
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
+    const std::string filter = argc > 3 ? argv[3] : "";
     std::vector<int> counts = {0, 2, 4, 8};
-    if (argc > 3) {
+    if (argc > 4) {
         counts = {0};
-        for (int a = 3; a < argc; ++a) counts.push_back(std::atoi(argv[a]));
+        for (int a = 4; a < argc; ++a) counts.push_back(std::atoi(argv[a]));
     }
     const cv::Mat photo = cv::imread(path, cv::IMREAD_COLOR);
     if (photo.empty()) {
@@ -295,6 +298,7 @@ int main(int argc, char** argv) {
     for (size_t c = 1; c < counts.size(); ++c) std::printf(" | %7s %6s %3s", "ms", "x", "eq");
     std::printf("\n");
     for (const Snapshot& s : graphs) {
+        if (s.name.find(filter) == std::string::npos) continue;
         std::vector<std::vector<double>> times(counts.size());
         std::vector<std::vector<int>> labels(counts.size());
         for (int r = 0; r < runs; ++r)
