@@ -315,6 +315,7 @@ void ParallelGC::partitionBand(int block) {
     const int32_t none = m_whole->sentinelNode();
     const ZORVSEGraph& v = *m_blocks[block];
     const int32_t first = v.m_blockCol, end = first + v.m_blockWidth;
+    m_whole->sealBandRange(first, end);
     // Records toward the earlier blocks, made as they are first needed.
     std::vector<blockEdges*>& toward = m_toward[block];
     for (int32_t i = first; i < end && !m_failed.load(std::memory_order_relaxed); ++i) {

@@ -44,11 +44,10 @@
 // work: the block solves, each merge pass and a band graph's partitioning (a
 // scan of its ids). A grid's marking and partitioning touch only the blocks'
 // borders, less work than starting the threads, and run on the calling
-// thread. m_lock (a POSIX semaphore) guards m_pending. Once the cancel flag is set every later solve
-// returns at once and the phases still run to their end, restoring every
-// stored arc. Storage is allocated on the calling thread or with nothrow
-// allocation; when it runs out, every stored arc is put back and the serial
-// solver solves the whole graph.
+// thread. m_lock (a POSIX semaphore) guards m_pending. Once the cancel flag is set every later
+// solve returns at once and the phases still run to their end, restoring every stored arc. Storage
+// is allocated on the calling thread or with nothrow allocation; when it runs out, every stored arc
+// is put back and the serial solver solves the whole graph.
 #pragma once
 
 #include <pthread.h>

@@ -169,7 +169,8 @@ class ZORVSEGraph {
     // terminal-connected ones as active, in id order).
     void InitBlock();
     // Before a block-parallel solve: takes the folded terminal flow into
-    // m_flow and seals the border slots (see sealBorders).
+    // m_flow and, for a grid, seals the border slots (see sealBorders; a
+    // band graph's blocks are sealed with sealBandRange).
     void prepareBlocks();
     // Arc and head offsets of the k-th arc in scan order of a grid node i:
     // arc 8i + scanArc(k), head i + scanNode(k).
@@ -193,6 +194,9 @@ class ZORVSEGraph {
     // and into the slots of nodes that were never filled, so that the solver
     // needs no position tests. Idempotent; maxflowInit calls it.
     void sealBorders();
+    // The same for the nodes first..end-1 of a band graph only (nothing for
+    // a grid), so that blocks of ids can be sealed on several threads.
+    void sealBandRange(int32_t first, int32_t end);
 
     // Queue operations (FIFO, insertion at the tail only).
     // Appends n unless its nextActive is already set.

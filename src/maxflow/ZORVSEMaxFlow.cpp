@@ -115,7 +115,7 @@ float ZORVSEGraph::maxFlow() {
 
 void ZORVSEGraph::prepareBlocks() {
     m_flow += takeFolding();
-    sealBorders();
+    if (m_neighbours == nullptr) sealBorders();
 }
 
 void ZORVSEGraph::InitBlock() {
