@@ -8,6 +8,8 @@
 //      capacity array (both values become kAbsentCap) and stored in the
 //      record of that pair of blocks. Each pair is removed exactly once, by
 //      the block to its left or above (grid) or by the later block (band).
+//      The records are then put in order of their pair of blocks, so that
+//      the merges, and the result, do not depend on thread timing.
 //   3. Block solves: each block's trees are initialised from the terminal
 //      capacities (InitBlock) and solved by the serial solver on a block view.
 //      The removed arcs are walls, so no search leaves its block.
@@ -37,17 +39,19 @@
 // The result: the labelling (getTreeofNode) is the serial solver's: the sink
 // side is exactly the nodes that reach the sink in the residual graph. The
 // returned flow is the folded terminal flow plus everything the block and
-// merge solves pushed, i.e. the value of the final flow; with float
-// capacities its last bits may differ from the serial solver's.
+// merge solves pushed, summed in double: the value of the final flow, which
+// is the cut's. The serial solver sums in float and can differ from it by
+// about 1e-5 relative on photo graphs.
 //
 // Threads: POSIX threads, started and joined in every phase that has real
 // work: the block solves, each merge pass and a band graph's partitioning (a
 // scan of its ids). A grid's marking and partitioning touch only the blocks'
 // borders, less work than starting the threads, and run on the calling
-// thread. m_lock (a POSIX semaphore) guards m_pending. Once the cancel flag is set every later
-// solve returns at once and the phases still run to their end, restoring every stored arc. Storage
-// is allocated on the calling thread or with nothrow allocation; when it runs out, every stored arc
-// is put back and the serial solver solves the whole graph.
+// thread. m_lock (a POSIX semaphore) guards m_pending. Once the cancel flag
+// is set every later solve returns at once and the phases still run to
+// their end, restoring every stored arc. Storage is allocated on the calling
+// thread or with nothrow allocation; when it runs out, every stored arc is
+// put back and the serial solver solves the whole graph.
 #pragma once
 
 #include <pthread.h>
