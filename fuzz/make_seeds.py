@@ -173,9 +173,68 @@ def request_seeds():
     return seeds
 
 
+
+def session_seeds():
+    # op bytes (mod 16): 0 load, 1 stroke, 3 marks, 5 cut, 7 touch-up,
+    # 9 undo, 11 redo, 12 reset, 13 cancel, 14 exit, 15 init (flag 1) or deinit
+    def picture(w, h, strip=False):
+        out = bytes([w - 1, h - 1, 1]) + u32(0x3C78C8) + u32(0xA05A28)
+        x0, y0 = w // 4, h // 4
+        return out + bytes([x0, y0, 3 * w // 4 - x0, 3 * h // 4 - y0]) + u16(17)
+
+    def coordinate(v):
+        return bytes([100, v + 4])
+
+    def load_box(w, h, box):
+        return picture(w, h) + bytes([1]) + b"".join(coordinate(v) for v in box)
+
+    def load_plain(w, h):
+        return picture(w, h) + bytes([0, 0])
+
+    def stroke(points):
+        out = bytes([1, len(points)])
+        for x, y in points:
+            out += coordinate(x) + coordinate(y)
+        return out + coordinate(0) + bytes([3])
+
+    codes = {0: 0, 1: 1, 2: 2, 3: 3, 4: 4, -5: 7, 258: 8}
+
+    def marks(rects, stroke_type):
+        out = bytes([3, len(rects) - 1])
+        for code, x0, y0, x1, y1 in rects:
+            out += bytes([codes[code], x0, y0, x1 - x0, y1 - y0])
+        return out + bytes([stroke_type + 1, 3])
+
+    cut, touch, undo, redo = bytes([5, 0]), bytes([7, 0]), bytes([9, 0]), bytes([11, 0])
+    outline = [(12, 12), (20, 12), (20, 20), (12, 20)]
+    session = (load_box(40, 40, (8, 8, 30, 30)) + stroke(outline) +
+               marks([(4, 12, 12, 20, 20)], 1) + cut + marks([(2, 2, 2, 6, 6)], 2) + touch +
+               undo + undo + undo + redo + redo + redo + marks([(1, 10, 10, 30, 30)], 3) +
+               touch + bytes([13]) + cut + bytes([14]) + undo + touch)
+    ring = load_plain(37, 23)
+    for k in range(33):
+        ring += marks([(2, k % 37, 0, k % 37, 0)], 2) + touch
+    ring += undo * 33 + redo * 3
+    misuse = (load_plain(9, 7) + bytes([5, 1, 7, 3, 9, 2, 11, 1]) + marks([(258, 0, 0, 8, 6)], 0) +
+              touch + marks([(-5, 0, 0, 8, 6)], 0) + cut + bytes([15, 0]) + touch + undo +
+              bytes([3, 0, 2, 0, 0, 1, 1, 0]) + bytes([15, 1, 0]) + load_plain(5, 5) + touch)
+    cancel_exit = (load_box(30, 20, (3, 3, 26, 16)) + bytes([13, 14]) + stroke(outline[:2]) +
+                   marks([(4, 5, 5, 20, 15)], 0) + cut + bytes([12]) + load_plain(30, 20) +
+                   bytes([13]) + cut + bytes([15, 1]) + marks([(4, 5, 5, 20, 15)], 0) + cut)
+    # A 320 x 250 strip, cut at a reduced working size: ranges wider than 256
+    # values read two bytes.
+    strip = (bytes([0, 0, 0, 3, 9]) + u32(0x3C78C8) + u32(0xA05A28) + u16(80) + bytes([60, 160, 130]) +
+             u16(17) + bytes([1]) + bytes([100]) + u16(84) + bytes([100]) + u16(64) + bytes([100]) +
+             u16(244) + bytes([100]) + u16(194) + undo + redo + touch)
+    seeds = [session, ring, misuse, cancel_exit, strip]
+    rng = random.Random(11)
+    for _ in range(10):
+        seeds.append(bytes(rng.randrange(256) for _ in range(rng.randrange(8, 160))))
+    return seeds
+
 def main():
     for name, seeds in [("picture_fuzz", picture_seeds()), ("segment_fuzz", segment_seeds()),
-                        ("request_fuzz", request_seeds()), ("livewire_fuzz", livewire_seeds()), ("maxflow_fuzz", maxflow_seeds())]:
+                        ("request_fuzz", request_seeds()), ("session_fuzz", session_seeds()), ("livewire_fuzz", livewire_seeds()), ("maxflow_fuzz", maxflow_seeds())]:
         folder = os.path.join(HERE, "corpus", name)
         os.makedirs(folder, exist_ok=True)
         for k, data in enumerate(seeds):

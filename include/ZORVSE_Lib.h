@@ -64,7 +64,8 @@ void copySourceImage(uint32_t* out);
 
 /*
  * Tears the whole state down: the picture, the working copy, the labels,
- * the history, the engine and the stored outline. Safe to call at any time
+ * the history, the engine, the stored outline and a marker image not yet
+ * consumed by a request. Safe to call at any time
  * between requests, and repeatedly. Returns 0.
  */
 int deinitSegmentation(void);
@@ -207,6 +208,84 @@ void fetch_path_array(int32_t** array, int32_t* count);
 
 /* Frees an array returned by fetch_path_array. Freeing NULL does nothing. */
 void releasePathArray(int32_t* array);
+
+/* ---- Direct edit, history and cancellation ------------------------------ */
+
+/*
+ * Touch-up without a cut: applies the definite marks of the marker image set
+ * by setMarkerImage straight onto the mask currently shown (the newest
+ * history entry; all background when the history shows none). Marks 2
+ * (foreground) become object, marks 1 (background) become background; every
+ * other code, the stroke type and the stroke points play no part. The edited
+ * mask becomes the newest history entry, dropping anything that could be
+ * redone, and is delivered:
+ *   - `mask` (width * height bytes, written), as by loadMaskImageInfo;
+ *   - `preview` (width * height host words, read and written), the outline
+ *     painted as by loadBlendedImageInfo, its points kept for
+ *     fetch_path_array.
+ * Either buffer may be NULL; that form is then not delivered. The three
+ * leading integers are not used. Requires the Ready state; the request
+ * consumes the marker image. A pending cancellation does not stop it.
+ * Without a marker image set since the last request, one "Error" line is
+ * logged, nothing is pushed, and the mask currently shown is delivered as
+ * it is (the plain picture, and `mask` untouched, when there is none).
+ * Misuse (no picture or engine) is refused: nothing is written.
+ */
+void cutOutImage(int width, int height, int stride, uint32_t* preview, uint8_t* mask);
+
+/*
+ * Steps one result back in the history and delivers the result then shown:
+ * `mask` (width * height bytes, written) as by loadMaskImageInfo and
+ * `preview` (width * height host words, read and written) with its outline,
+ * as by loadBlendedImageInfo. Stepping back past the first result (or with
+ * nothing to undo) shows no result: `preview` receives the plain picture (as
+ * copySourceImage) and `mask` is untouched. The history holds up to 31
+ * results; older ones are forgotten. Both buffers are required. Requires a
+ * loaded picture. A pending cancellation does not stop it. Misuse (a null
+ * buffer, no picture) is refused: nothing is written, the history stays.
+ */
+void undo(uint32_t* preview, uint8_t* mask);
+
+/*
+ * Steps one result forward again after undo and delivers it, as undo does.
+ * With nothing to redo the history stays and the result currently shown is
+ * delivered again (the plain picture, `mask` untouched, when there is none).
+ * Same buffers, requirements and misuse rules as undo.
+ */
+void redo(uint32_t* preview, uint8_t* mask);
+
+/*
+ * 1 when undo would leave a result to show, else 0. With a single result
+ * shown it is 0, although undo would then step back to the plain picture.
+ */
+int canUndo(void);
+
+/* 1 when redo would step forward, else 0. */
+int canRedo(void);
+
+/*
+ * Asks the running segmentation to stop. May be called from any thread at
+ * any time, also while processSegment or doSegmentationBB runs on the
+ * request thread; it returns at once. The running request returns within a
+ * few tens of milliseconds with no result: the plain picture, the mask
+ * untouched and the history unchanged (a result whose delivery had already
+ * begun, when there was something to redo, is delivered whole instead).
+ * The cancellation stays pending, and every later segmentation stops as
+ * soon as it has built its labels, without a result, until
+ * resetSegmentationInterface or initSegmentationEngine. cutOutImage, undo and redo are not stopped by it.
+ */
+void cancelSegmentation(void);
+
+/*
+ * Records the host's wish to leave, but only when a cancellation is pending
+ * (otherwise it records nothing). At the end of the running or next request
+ * (processSegment, doSegmentationBB, cutOutImage, undo, redo), after that
+ * request's delivery, the whole state is then torn down as by
+ * deinitSegmentation, and processSegment returns -1; the host must start
+ * again from setSourceImage. Call cancelSegmentation first, then this, to
+ * abandon the work while a request runs. May be called from any thread.
+ */
+void exitSegmentation(void);
 
 #ifdef __cplusplus
 }

@@ -20,6 +20,9 @@
 
 class BandLayout;
 class ZORVSEGraph;
+namespace cv {
+class Mat;
+}
 
 // N-link weights of one working pixel, in the graph's slot order: the arcs to
 // the left, upper-left, up and upper-right neighbours (0 where absent).
@@ -92,13 +95,55 @@ class ZORVSEHybrid {
 
     // ---- Pre-processing and post-processing --------------------------------
 
-    void preProcess();                   // may shrink the working region; labels margins background
-    void chooseIter();                   // homogeneous case: may restore the first cut's labels
-    void postProcess(IplImage* result);  // cleans the result and merges it with m_prevResult
+    // Shrinks the working region to its content: black bars first
+    // (removeBlackRegion), then flat margins and frames around the picture.
+    // What is cut off, and the new region's edge lines, become definite
+    // background in m_labelImage; the user's definite-foreground marks stay,
+    // and the region keeps them strictly inside (see shrinkRegion).
+    void preProcess();
+    void removeBlackRegion();
+    // The working region becomes the rectangle (x, y, w, h) of region
+    // coordinates, first widened (within the region) so that every LABEL_FG
+    // pixel of the old region lies strictly inside it. Pixels on or outside
+    // its edges get LABEL_BG, except LABEL_FG pixels.
+    void shrinkRegion(int x, int y, int w, int h);
+    // Homogeneous background only, after the last cut: puts the first cut's
+    // labels (m_iterLabels[0]) back when its outline follows the gradients of
+    // m_cropSrcImage about as well as the last cut's (keepFinalCut).
+    void chooseIter();
+    // (strong - weak) / n over the n pixels of the object's inner boundary
+    // (labels 2 and 4 less their 3 x 3 erosion), counting magnitudes below 30
+    // as weak and above 70 as strong. NaN without boundary pixels. The
+    // magnitude is 32-bit float of the labels' size.
+    static float boundaryScore(const IplImage* labels, const cv::Mat& magnitude);
+    // True (keep the last cut) when the first cut scores below 0.75, the last
+    // above 0.98 or the last beats the first by more than 0.2; a NaN score
+    // fails every comparison.
+    static bool keepFinalCut(float firstScore, float lastScore);
+    // Cleans the result by stroke type (loop clean-up for STROKE_LOOP_ADD,
+    // stroke clean-up for the brushes), then merges it with m_prevResult.
+    void postProcess(IplImage* result);
+    // Brush strokes: keeps, of the pixels the cut changed in the stroke's
+    // direction, those 4-connected to the stroke's path (every pixel of the
+    // straight segments between its points); every other pixel takes the
+    // previous result. Nothing happens without a previous result.
+    void postProcessForStroke(IplImage* mask);
+    // On the whole mask: removes object components (4-connected) smaller
+    // than a tenth of the largest, then fills background components of 1 to
+    // 4 pixels, wherever they lie.
+    void postProcessForLoop(IplImage* mask);
     // Inside the scaled working region an adding gesture keeps the previous
     // result plus its new object pixels, a removing one the previous result
     // less its new background pixels; outside, the previous result stays.
     void mergeWithPrevious(IplImage* mask) const;
+    // The mask lines [begin, end) of the working-region lines start ..
+    // start + length - 1 (a working picture of `working` lines upscaled to
+    // `full`): the lines the nearest-neighbour upscaling reads from inside
+    // the region. Without scaling, the region itself.
+    struct Span {
+        int begin, end;
+    };
+    static Span regionSpan(int start, int length, int working, int full);
 
     // ---- Boundary refinement at full resolution -----------------------------
 
@@ -120,7 +165,9 @@ class ZORVSEHybrid {
     // src's channels; null (logged) when the size is not positive or the block
     // is not inside src.
     IplImage* cropImageTrimap(IplImage* src, int w, int h, int top, int left);
-    // m_trimapGraph for the band: 0 built, 1 the graph or its arrays missing.
+    // m_trimapGraph for the band: 0 built, 1 the graph or its arrays missing,
+    // kBandCancelled when the segmentation was cancelled while it was built.
+    static constexpr int kBandCancelled = 2;
     int constructGraphTrimapZORV(const BandLayout& band);
     // The full-size 0/255 result: upscaled labels, band pixels from the cut.
     IplImage* assembleRefinedMask(const BandLayout& band) const;

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <memory>
 
 #include "ZORVSEBandLayout.h"
 #include "ZORVSEGraph.h"
@@ -45,6 +47,42 @@ inline const unsigned char* pixelAt(const IplImage* image, int x, int y) {
     return ZORV_Row(image, y) + 3 * x;
 }
 
+// The terminal capacities of the samples seen last, by sample: neighbouring
+// band pixels often share their colour, and each pair costs ten
+// exponentials. Values are exactly those of the models; one cache a thread.
+class TerminalCache {
+  public:
+    TerminalCache(const ZORVSEColorModel& fg, const ZORVSEColorModel& bg) : m_fg(fg), m_bg(bg) {}
+
+    // (capSource, capSink) of the sample of three bytes.
+    void get(unsigned char a, unsigned char b, unsigned char c, float* capSource, float* capSink) {
+        const uint32_t key = kFilled | a | (uint32_t{b} << 8) | (uint32_t{c} << 16);
+        Entry& e = m_entries[((key * 2654435761u) >> 20) & (kEntries - 1)];
+        if (e.key != key) {
+            pixelVal s;
+            s.ch0 = a;
+            s.ch1 = b;
+            s.ch2 = c;
+            e.key = key;
+            e.capSource = -static_cast<float>(std::log(m_bg.GMMProb(s)));
+            e.capSink = -static_cast<float>(std::log(m_fg.GMMProb(s)));
+        }
+        *capSource = e.capSource;
+        *capSink = e.capSink;
+    }
+
+  private:
+    static constexpr uint32_t kFilled = 1u << 24;
+    static constexpr int kEntries = 4096;
+    struct Entry {
+        uint32_t key = 0;  // the sample's bytes and kFilled; 0 while empty
+        float capSource = 0, capSink = 0;
+    };
+    const ZORVSEColorModel& m_fg;
+    const ZORVSEColorModel& m_bg;
+    Entry m_entries[kEntries];
+};
+
 }  // namespace
 
 int ZORVSEHybrid::constructGraphTrimapZORV(const BandLayout& band) {
@@ -73,8 +111,13 @@ int ZORVSEHybrid::constructGraphTrimapZORV(const BandLayout& band) {
     const int32_t none = graph->sentinelNode();
     int32_t* neighbours = graph->neighbourTable();
 
-#pragma omp parallel for schedule(static)
+#pragma omp parallel
+    {
+    std::unique_ptr<TerminalCache> terminals(new TerminalCache(fg, bg));
+#pragma omp for schedule(static)
     for (int y = band.ymin; y <= band.ymax; ++y) {
+        // A cancelled segmentation builds nothing more; the graph is not solved.
+        if (ZORVSEMarker::m_exitApp.load(std::memory_order_relaxed)) continue;
         const std::vector<int32_t>& cols = band.columns(y);
         const int32_t base = band.rowStart(y);
         int32_t* rowTable = neighbours + 8 * static_cast<int64_t>(base);
@@ -91,18 +134,15 @@ int ZORVSEHybrid::constructGraphTrimapZORV(const BandLayout& band) {
             } else if (code == kTrimapForeground) {
                 graph->addtWeights(node, kRingLink, 0.0f);
             } else {
-                pixelVal s;
-                s.ch0 = c[0];
+                // The sample: the colour, or in grey mode the grey value and the textures.
+                unsigned char second = c[1], third = c[2];
                 if (grey) {
                     const int wx = band.columnOf(x), wy = band.rowOf(y);
-                    s.ch1 = ZORV_Row(texHor, wy)[wx];
-                    s.ch2 = ZORV_Row(texVer, wy)[wx];
-                } else {
-                    s.ch1 = c[1];
-                    s.ch2 = c[2];
+                    second = ZORV_Row(texHor, wy)[wx];
+                    third = ZORV_Row(texVer, wy)[wx];
                 }
-                const float capSource = -static_cast<float>(std::log(bg.GMMProb(s)));
-                const float capSink = -static_cast<float>(std::log(fg.GMMProb(s)));
+                float capSource, capSink;
+                terminals->get(c[0], second, third, &capSource, &capSink);
                 graph->addtWeights(node, capSource, capSink);
             }
 
@@ -125,7 +165,8 @@ int ZORVSEHybrid::constructGraphTrimapZORV(const BandLayout& band) {
             }
         }
     }
+    }
     graph->fillArcPairs(n);
     ZORV_Free_Msg(table, "constructGraphTrimapZORV", 2631);
-    return 0;
+    return ZORVSEMarker::m_exitApp.load() ? kBandCancelled : 0;
 }

@@ -50,6 +50,13 @@ void releaseSamples(std::vector<pixelVal>& fg, std::vector<pixelVal>& bg) {
     std::vector<pixelVal>().swap(bg);
 }
 
+// The end of a segmentation cancelled after its cuts: the mask is dropped.
+IplImage* dropCancelledMask(IplImage* mask) {
+    ZORV_LogPrint(ZORV_LOG_ERROR, ZORV_TAG_ERROR, "Segmentation canceled due to timeout");
+    cvReleaseImage(&mask);
+    return nullptr;
+}
+
 }  // namespace
 
 int ZORVSEHybrid::intializer() {
@@ -184,10 +191,19 @@ IplImage* ZORVSEHybrid::segment() {
     CutSchedule schedule;
     StageClock clock;
     for (int i = 0; i < kCuts; ++i) {
-        prepareModels(i, schedule, fgSamples, bgSamples);
-        cutOnce();
-        keepTrialLabels(i);
-        if (cancelSegmentation() == 1) {
+        // The flag is polled before each step of a cut as well as after it, so
+        // that a cancellation stops the work at the next step.
+        bool stopped = cancelSegmentation() == 1;
+        if (!stopped) {
+            prepareModels(i, schedule, fgSamples, bgSamples);
+            stopped = cancelSegmentation() == 1;
+        }
+        if (!stopped) {
+            cutOnce();
+            keepTrialLabels(i);
+            stopped = cancelSegmentation() == 1;
+        }
+        if (stopped) {
             ZORV_LogPrint(ZORV_LOG_ERROR, ZORV_TAG_ERROR, "Segmentation canceled due to timeout");
             clearMemory();
             releaseSamples(fgSamples, bgSamples);
@@ -232,17 +248,14 @@ IplImage* ZORVSEHybrid::getObjMask() {
         result = intelligentUpscaling(mask);
         cvReleaseImage(&mask);
         if (result == nullptr) return nullptr;
-        // Cancelled or out of time during the refinement: the band cut may be
-        // partial, so nothing of this segmentation is shown or recorded.
-        if (cancelSegmentation() == 1) {
-            ZORV_LogPrint(ZORV_LOG_ERROR, ZORV_TAG_ERROR, "Segmentation canceled due to timeout");
-            cvReleaseImage(&result);
-            return nullptr;
-        }
     }
+    // Cancelled or out of time during the full-size steps (the band cut may be
+    // partial): no result, and the history unchanged.
+    if (cancelSegmentation() == 1) return dropCancelledMask(result);
     StageClock clock;
     postProcess(result);
     m_stageTimes.postProcess = clock.lap();
+    if (cancelSegmentation() == 1) return dropCancelledMask(result);
     ZORVSEManageUndoRedo::updateBitPlane(result);
     return result;
 }

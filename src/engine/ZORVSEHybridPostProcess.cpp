@@ -1,9 +1,12 @@
-// The result mask after the cut: merged with the previous result, so that a
-// gesture changes the shown mask only inside its own working region and only
-// in its own direction. The clean-ups by stroke type (islands, pinholes,
-// changes the brush did not reach) are not applied yet.
+// The result mask after the cut: cleaned up by the kind of gesture, then
+// merged with the previous result, so that a gesture changes the shown mask
+// only inside its own working region and only in its own direction.
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
+#include "MaskRows.h"
+#include "ZORVSEBandLayout.h"
 #include "ZORVSEHybrid.h"
 #include "ZORVSEImage.h"
 #include "ZORVSELabels.h"
@@ -11,7 +14,39 @@
 #include "ZORVSEMarker.h"
 
 void ZORVSEHybrid::postProcess(IplImage* result) {
+    if (result == nullptr) return;
+    switch (ZORVSEMarker::currentStroke.strokeType) {
+        case STROKE_LOOP_ADD:
+            postProcessForLoop(result);
+            break;
+        case STROKE_BRUSH_FG:
+        case STROKE_BRUSH_BG:
+            postProcessForStroke(result);
+            break;
+        default:
+            break;  // a removing outline is not cleaned up
+    }
     mergeWithPrevious(result);
+}
+
+ZORVSEHybrid::Span ZORVSEHybrid::regionSpan(int start, int length, int working, int full) {
+    const float f = g_imageResizeFactor;
+    if (f > 1.0f && working >= 1 && working <= 65535 && full > working) {
+        // The mask's pixels whose nearest-neighbour source, in the upscaling
+        // that made the mask, lies inside the region. Scaling the region's
+        // edges instead can miss a line on either side by one, and a gesture
+        // would then change a line of the mask outside its region.
+        const std::vector<int32_t> source = nearestSourceMap(working, full);
+        const auto first = [&](int w) {
+            return static_cast<int>(std::lower_bound(source.begin(), source.end(), w) -
+                                    source.begin());
+        };
+        return {first(start), first(start + length)};
+    }
+    // The region scaled and truncated in single precision.
+    const int begin = static_cast<int>(static_cast<float>(start) * f);
+    const int end = std::min(full, begin + static_cast<int>(static_cast<float>(length) * f));
+    return {std::max(0, begin), end};
 }
 
 void ZORVSEHybrid::mergeWithPrevious(IplImage* mask) const {
@@ -23,24 +58,23 @@ void ZORVSEHybrid::mergeWithPrevious(IplImage* mask) const {
                       prev->width, prev->height, mask->width, mask->height);
         return;
     }
-    // The working region in mask pixels, scaled and truncated in single precision.
-    const float f = g_imageResizeFactor;
-    const int x0 = static_cast<int>(static_cast<float>(ZORVSEMarker::m_xMinBBox) * f);
-    const int y0 = static_cast<int>(static_cast<float>(ZORVSEMarker::m_yMinBBox) * f);
-    const int x1 =
-        std::min(mask->width, x0 + static_cast<int>(static_cast<float>(m_boundWidth) * f));
-    const int y1 =
-        std::min(mask->height, y0 + static_cast<int>(static_cast<float>(m_boundHeight) * f));
+    const Span columns = regionSpan(ZORVSEMarker::m_xMinBBox, m_boundWidth, m_imageWidth,
+                                    mask->width);
+    const Span rows = regionSpan(ZORVSEMarker::m_yMinBBox, m_boundHeight, m_imageHeight,
+                                 mask->height);
+    const int x0 = columns.begin, x1 = columns.end, y0 = rows.begin, y1 = rows.end;
     // The one value a gesture may bring in; everywhere else the previous result stays.
     const unsigned char brought = isAddingStroke(ZORVSEMarker::currentStroke.strokeType) ? 255 : 0;
 
     for (int y = 0; y < mask->height; ++y) {
-        const unsigned char* before = ZORV_Row(prev, y);
-        unsigned char* out = ZORV_Row(mask, y);
-        const bool rowInside = y >= y0 && y < y1;
-        for (int x = 0; x < mask->width; ++x) {
-            const bool inside = rowInside && x >= x0 && x < x1;
-            out[x] = (inside && out[x] == brought) ? brought : before[x];
+        const uint8_t* before = ZORV_Row(prev, y);
+        uint8_t* out = ZORV_Row(mask, y);
+        if (y < y0 || y >= y1 || x0 >= x1) {
+            maskrows::copyDiffering(out, before, 0, mask->width);
+            continue;
         }
+        maskrows::copyDiffering(out, before, 0, x0);
+        maskrows::keepValueElseCopy(out, before, brought, x0, x1);
+        maskrows::copyDiffering(out, before, x1, mask->width);
     }
 }

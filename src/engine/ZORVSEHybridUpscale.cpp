@@ -8,6 +8,8 @@
 #include <opencv2/imgproc/imgproc_c.h>
 
 #include <cassert>
+#include <cstring>
+#include <vector>
 
 #include "StageClock.h"
 #include "ZORVSEBandLayout.h"
@@ -83,14 +85,23 @@ IplImage* ZORVSEHybrid::assembleRefinedMask(const BandLayout& band) const {
     IplImage* result = ZORV_CreateMask(W, H, "intelligentUpscaling", 2085);
     if (result == nullptr) return nullptr;
     const IplImage* labels = ZORVSEMarker::m_labelImage;
-    const int32_t* columnOf = band.columnMap().data();
+    // The full columns read from working column c are runStart[c] .. runStart[c + 1] - 1
+    // (the map never decreases).
+    const std::vector<int32_t>& columnOf = band.columnMap();
+    std::vector<int32_t> runStart(static_cast<size_t>(labels->width) + 1);
+    for (int c = 0, x = 0; c <= labels->width; ++c) {
+        while (x < W && columnOf[x] < c) ++x;
+        runStart[c] = x;
+    }
     const ZORVSEGraph* graph = m_trimapGraph;
 #pragma omp parallel for schedule(static)
     for (int y = 0; y < H; ++y) {
         // Upscaled labels, then the band's undecided pixels from the cut.
         const unsigned char* from = ZORV_Row(labels, band.rowOf(y));
         unsigned char* out = ZORV_Row(result, y);
-        for (int x = 0; x < W; ++x) out[x] = isObjectLabel(from[columnOf[x]]) ? 255 : 0;
+        for (int c = 0; c < labels->width; ++c)
+            std::memset(out + runStart[c], isObjectLabel(from[c]) ? 255 : 0,
+                        static_cast<size_t>(runStart[c + 1] - runStart[c]));
         if (y < band.ymin || y > band.ymax) continue;
         const std::vector<int32_t>& cols = band.columns(y);
         const int32_t base = band.rowStart(y);
@@ -138,8 +149,10 @@ IplImage* ZORVSEHybrid::intelligentUpscaling(IplImage* mask) {
         status = constructGraphTrimapZORV(band);
         m_stageTimes.bandBuild = clock.lap();
         if (status != 0) {
-            ZORV_LogPrint(ZORV_LOG_ERROR, ZORV_TAG_ERROR,
-                          "Failed: intelligentUpscaling (status_flag = %d)", status);
+            // A cancelled build is dropped by the driver, which logs it.
+            if (status != kBandCancelled)
+                ZORV_LogPrint(ZORV_LOG_ERROR, ZORV_TAG_ERROR,
+                              "Failed: intelligentUpscaling (status_flag = %d)", status);
             delete m_trimapGraph;
             m_trimapGraph = nullptr;
         }

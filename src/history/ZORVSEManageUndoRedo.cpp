@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "ZORVSECancel.h"
 #include "ZORVSEImage.h"
 #include "ZORVSELog.h"
 #include "ZORVSEMarker.h"
@@ -114,12 +115,15 @@ IplImage* ZORVSEManageUndoRedo::getMask(int slot) {
     const int32_t tiles = (w + kColumnTile - 1) / kColumnTile;
 #pragma omp parallel for schedule(static)
     for (int32_t t = 0; t < tiles; ++t) {
+        if (ZORV_RequestCancelled()) continue;
         const int32_t x0 = t * kColumnTile, x1 = std::min(w, x0 + kColumnTile);
         for (int32_t y = 0; y < h; ++y) {
             unsigned char* row = ZORV_Row(mask, y);
             for (int32_t x = x0; x < x1; ++x) row[x] = ((m_bitPlane[x][y] >> slot) & 1u) ? 255 : 0;
         }
     }
+    // Tiles skipped after a cancellation leave the copy incomplete.
+    if (ZORV_RequestCancelled()) cvReleaseImage(&mask);
     return mask;
 }
 
@@ -152,6 +156,12 @@ IplImage* ZORVSEManageUndoRedo::redo() {
     if (m_current == m_top) return prevMask();
     m_current = next(m_current);
     return getMask(prev(m_current));
+}
+
+void ZORVSEManageUndoRedo::withdraw(const Position& before) {
+    m_bottom = before.bottom;
+    m_current = before.current;
+    m_top = before.top;
 }
 
 int ZORVSEManageUndoRedo::canUndo() {

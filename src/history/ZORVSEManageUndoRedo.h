@@ -40,7 +40,8 @@ class ZORVSEManageUndoRedo {
 
     // Writes mask into bit `slot` of every word.
     static void setMask(int slot, const IplImage* mask);
-    // The mask in bit `slot`; null for a negative slot or no store.
+    // The mask in bit `slot`; null for a negative slot or no store. Inside a
+    // segmentation request that is cancelled meanwhile, null as well.
     static IplImage* getMask(int slot);
 
     // Pushes mask as the shown one, dropping the redo branch. A null mask or
@@ -51,6 +52,19 @@ class ZORVSEManageUndoRedo {
     static IplImage* redo();      // steps forward; the mask now shown, or null
     static int canUndo();         // 1 when an undo would leave a mask to show
     static int canRedo();         // 1 when a redo is possible
+
+    // The ring indices, to take a push back with withdraw.
+    struct Position {
+        int32_t bottom, current, top;
+    };
+    static Position position() { return {m_bottom, m_current, m_top}; }
+    // True when a push from here would overwrite no reachable mask (there is
+    // nothing to redo), so that withdraw can restore the history exactly.
+    static bool pushCanBeWithdrawn() { return m_current == m_top; }
+    // Takes back the pushes made since `before`, taken when
+    // pushCanBeWithdrawn() held: the indices return to it, and the masks
+    // reachable then are reachable again, unchanged.
+    static void withdraw(const Position& before);
 
     // Index and geometry invariants; for tests and debug builds.
     static bool checkInvariants();

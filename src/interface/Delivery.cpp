@@ -4,11 +4,15 @@
 
 #include <opencv2/imgproc/imgproc_c.h>
 
+#include <omp.h>
+
+#include <algorithm>
 #include <cassert>
 #include <climits>
 #include <cstdint>
 
 #include "EntryGuard.h"
+#include "ZORVSECancel.h"
 #include "ZORVSEImage.h"
 #include "ZORVSEInterfaceState.h"
 #include "ZORVSE_Lib.h"
@@ -34,11 +38,13 @@ constexpr int32_t kPathEnd = -1;
 // [0, W/4), [W/4, W/2), [W/2, 3(W/4)), [3(W/4), W). The last quarter takes
 // the columns that W/4 leaves over, so every column is visited exactly once.
 // The team has four threads: more would have no section to run and would
-// only lengthen the start and the closing barrier of the team.
+// only lengthen the start and the closing barrier of the team. It has fewer
+// when the runtime is limited to fewer (OMP_NUM_THREADS).
 template <typename Body>
 void forColumnQuarters(int width, const Body& body) {
     const int q = width / 4;
-#pragma omp parallel sections num_threads(4)
+    const int threads = std::min(4, omp_get_max_threads());
+#pragma omp parallel sections num_threads(threads)
     {
 #pragma omp section
         body(0, q);
@@ -62,19 +68,6 @@ bool canDeliver(const char* function, const void* buffer) {
         return false;
     }
     return true;
-}
-
-void paintOutline(const IplImage* outline, uint32_t* preview) {
-    const int w = outline->width, h = outline->height;
-    forColumnQuarters(w, [&](int x0, int x1) {
-        for (int y = 0; y < h; ++y) {
-            const unsigned char* in = ZORV_Row(outline, y);
-            uint32_t* out = preview + static_cast<size_t>(y) * w;
-#pragma omp simd
-            for (int x = x0; x < x1; ++x)
-                if (in[x] == kOutlineFull) out[x] = kOutlineWord;
-        }
-    });
 }
 
 }  // namespace
@@ -115,26 +108,47 @@ extern "C" void loadMaskImageInfo(uint8_t* mask) {
     });
 }
 
+IplImage* drawResultOutline() {
+    const IplImage* result = g_resultMask;
+    assert(result != nullptr);
+    if (!ZORV_CheckImageSize(result->width, result->height, "loadBlendedImageInfo", 493))
+        return nullptr;
+    IplImage* outline = ZORV_CreateMask(result->width, result->height, "loadBlendedImageInfo", 493);
+    if (outline == nullptr) return nullptr;
+    cvZero(outline);
+    try {
+        findResultOutline();
+        // A cancelled request drops the outline unused; no need to draw it.
+        if (contours != nullptr && !ZORV_RequestCancelled())
+            cvDrawContours(outline, contours, cvScalarAll(255), cvScalarAll(255), kDrawAllLevels,
+                           kOutlineThickness, kOutlineLineType, cvPoint(0, 0));
+    } catch (...) {
+        ZORV_ReleaseImage(&outline);
+        throw;
+    }
+    return outline;
+}
+
+void paintOutline(const IplImage* outline, uint32_t* preview) {
+    const int w = outline->width, h = outline->height;
+    forColumnQuarters(w, [&](int x0, int x1) {
+        for (int y = 0; y < h; ++y) {
+            const unsigned char* in = ZORV_Row(outline, y);
+            uint32_t* out = preview + static_cast<size_t>(y) * w;
+#pragma omp simd
+            for (int x = x0; x < x1; ++x)
+                if (in[x] == kOutlineFull) out[x] = kOutlineWord;
+        }
+    });
+}
+
+
 extern "C" void loadBlendedImageInfo(uint32_t* preview) {
     guardedCall("loadBlendedImageInfo", [&] {
         if (!canDeliver("loadBlendedImageInfo", preview)) return;
-        const IplImage* result = g_resultMask;
-        if (!ZORV_CheckImageSize(result->width, result->height, "loadBlendedImageInfo", 493))
-            return;
-        IplImage* outline =
-            ZORV_CreateMask(result->width, result->height, "loadBlendedImageInfo", 493);
+        IplImage* outline = drawResultOutline();
         if (outline == nullptr) return;
-        cvZero(outline);
-        try {
-            findResultOutline();
-            if (contours != nullptr)
-                cvDrawContours(outline, contours, cvScalarAll(255), cvScalarAll(255),
-                               kDrawAllLevels, kOutlineThickness, kOutlineLineType, cvPoint(0, 0));
-            paintOutline(outline, preview);
-        } catch (...) {
-            ZORV_ReleaseImage(&outline);
-            throw;
-        }
+        paintOutline(outline, preview);
         ZORV_ReleaseImage(&outline);
     });
 }

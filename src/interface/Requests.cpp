@@ -9,10 +9,13 @@
 
 #include "Delivery.h"
 #include "EntryGuard.h"
+#include "ZORVSECancel.h"
 #include "ZORVSEHybrid.h"
 #include "ZORVSEImage.h"
 #include "ZORVSEInterfaceState.h"
 #include "ZORVSELabels.h"
+#include "ZORVSELog.h"
+#include "ZORVSEManageUndoRedo.h"
 #include "ZORVSEMarker.h"
 #include "ZORVSE_Lib.h"
 
@@ -30,19 +33,61 @@ void showPlainPicture(uint32_t* preview) {
     if (preview != nullptr) copySourceImage(preview);
 }
 
+// A cancellation that arrives after the engine's work has ended: the new
+// result is taken back out of the history, its outline is forgotten, and
+// the request shows the plain picture, as a cancelled cut does.
+void dropCancelledResult(uint32_t* preview, const ZORVSEManageUndoRedo::Position& before) {
+    ZORV_LogPrint(ZORV_LOG_ERROR, ZORV_TAG_ERROR, "Segmentation canceled due to timeout");
+    ZORVSEManageUndoRedo::withdraw(before);
+    releaseContourStorage();
+    ZORV_ReleaseImage(&g_resultMask);
+    showPlainPicture(preview);
+}
+
+// Delivers a new result. The outline is found and drawn first, and the host's
+// buffers are written last, so that until then a cancellation can still
+// leave them untouched: `before` (the history before the result's push, when
+// the push can be taken back exactly) makes the delivery cancellable.
+void deliverNewResult(uint32_t* preview, uint8_t* mask,
+                      const ZORVSEManageUndoRedo::Position* before) {
+    if (before != nullptr && ZORV_RequestCancelled()) {
+        dropCancelledResult(preview, *before);
+        return;
+    }
+    IplImage* outline = nullptr;
+    if (preview != nullptr)
+        outline = drawResultOutline();
+    else
+        findResultOutline();
+    if (before != nullptr && ZORV_RequestCancelled()) {
+        ZORV_ReleaseImage(&outline);
+        dropCancelledResult(preview, *before);
+        return;
+    }
+    // From here on only the host's buffers are written: a few milliseconds.
+    loadMaskImageInfo(mask);
+    if (outline != nullptr) paintOutline(outline, preview);
+    ZORV_ReleaseImage(&outline);
+}
+
 // The body of a request: segments the pending gesture, if any, and delivers
 // the outcome: the mask and the outlined preview when there is a result,
 // otherwise the plain picture and an untouched mask. A null preview (the box
 // cut's, which the host never sees) is not painted, but the outline is still
-// kept for fetch_path_array.
+// kept for fetch_path_array. The segmentation and the delivery of its result
+// can be cancelled.
 void runRequest(uint32_t* preview, uint8_t* mask) {
     if (g_markerImage != nullptr) {
+        ZORVSECancelScope cancellable;
+        const bool exact = ZORVSEManageUndoRedo::pushCanBeWithdrawn();
+        const ZORVSEManageUndoRedo::Position before = ZORVSEManageUndoRedo::position();
         g_resultMask = segmentGesture(g_markerImage);
         if (g_resultMask == nullptr) {
             showPlainPicture(preview);
             return;
         }
-        loadMaskImageInfo(mask);
+        deliverNewResult(preview, mask, exact ? &before : nullptr);
+        return;
     }
     if (g_resultMask == nullptr)
         showPlainPicture(preview);

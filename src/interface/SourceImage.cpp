@@ -48,8 +48,12 @@ extern "C" int setSourceImage(int width, int height, const uint32_t* pixels) {
             ZORV_REFUSE("setSourceImage", "null pixel buffer");
             return 0;
         }
-        // A new picture replaces everything that belonged to the old one.
+        // A new picture replaces everything that belonged to the old one,
+        // including an exit request left over from a request that tore the
+        // old one down: it must not tear down this picture at its first
+        // plain cancellation.
         deinitSegmentation();
+        g_exitStatus = 0;
 
         IplImage* image = ZORV_CreateColour(width, height, "setSourceImage", 115);
         if (image == nullptr) return 0;
@@ -112,6 +116,8 @@ extern "C" void copySourceImage(uint32_t* out) {
 
 extern "C" int deinitSegmentation(void) {
     return guardedCall("deinitSegmentation", 0, [] {
+        // A gesture set for this picture must not reach a later one.
+        freeLocalBuffers();
         releaseContourStorage();
         ZORVSEMarker::dellocator();
         ZORVSEManageUndoRedo::deallocate();

@@ -111,6 +111,12 @@ ZORVSEGraph::ZORVSEGraph(int nodeMax, NeighbourTable, int numBlocks) {
         m_allocNodes = 0;
         m_allocCaps = 0;
     } else {
+        // Band graphs of large pictures run to hundreds of megabytes, touched
+        // once by the builder and then at random by the solver.
+        ZORV_AdviseHugePages(m_nodes, static_cast<unsigned long>(records * kNodeBytes));
+        ZORV_AdviseHugePages(m_caps, static_cast<unsigned long>(records * kCapsPerNode * sizeof(float)));
+        ZORV_AdviseHugePages(m_neighbours,
+                             static_cast<unsigned long>(records * kCapsPerNode * sizeof(int32_t)));
         m_allocNodes = nodeMax;
         m_allocCaps = static_cast<int32_t>(records * kCapsPerNode);
         initRecords(nodeMax, 1);

@@ -1,5 +1,6 @@
 #include "ZORVSEMarker.h"
 
+#include "ZORVSECancel.h"
 #include "ZORVSEImage.h"
 
 IplImage* ZORVSEMarker::m_originalImage = nullptr;
@@ -22,6 +23,7 @@ double ZORVSEMarker::m_noiseLevel = 0.0;
 
 float g_imageResizeFactor = 0.0f;
 ZORV_Timer* g_cancelTimer = nullptr;
+std::atomic<bool> g_cancellableRequest{false};
 
 void ZORVSEMarker::initializer() {
     // Normally already null (a teardown or reset ran first); released rather

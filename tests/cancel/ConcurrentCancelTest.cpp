@@ -72,4 +72,61 @@ TEST_F(ConcurrentCancel, CancelAndExitDuringTheCutsTearTheStateDown) {
     }
 }
 
+// A 12 MP picture whose history holds one box cut, with a refining outline
+// pending: the cancellation arrives from another thread while it runs.
+class ConcurrentCancelLarge : public RequestTest {
+  protected:
+    void SetUp() override {
+        RequestTest::SetUp();
+        pic_ = syntheticEllipse(4000, 3000, false);
+        makeReady(pic_.pixels, pic_.width, pic_.height);
+        setBoxGesture(pic_.width, pic_.height, pic_.x1, pic_.y1, pic_.x2, pic_.y2);
+        preview_ = pic_.pixels;
+        first_.assign(pic_.pixels.size(), 7);
+        ASSERT_EQ(processSegment(0, 0, 0, preview_.data(), first_.data()), 0);
+        ASSERT_EQ(historyEntries(), 1);
+    }
+
+    // An adding outline around the object's right half.
+    void setRefiningGesture() {
+        const int xm = (pic_.x1 + pic_.x2) / 2;
+        setBoxGesture(pic_.width, pic_.height, xm, pic_.y1, pic_.x2, pic_.y2);
+    }
+
+    SyntheticPicture pic_;
+    std::vector<uint32_t> preview_;
+    std::vector<uint8_t> first_;
+};
+
+TEST_F(ConcurrentCancelLarge, CancelledRefinementKeepsTheHistoryAndTheNextRequestWorks) {
+    setRefiningGesture();
+    std::vector<uint8_t> mask(pic_.pixels.size(), 7);
+    preview_ = pic_.pixels;
+    std::atomic<bool> started{false};
+    std::thread canceller([&] {
+        while (!started.load()) std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        cancelSegmentation();
+    });
+    started = true;
+    EXPECT_EQ(processSegment(0, 0, 0, preview_.data(), mask.data()), 0);
+    canceller.join();
+    // The request takes far longer than 10 ms at this size: it was stopped.
+    EXPECT_EQ(mask, std::vector<uint8_t>(mask.size(), 7));
+    EXPECT_EQ(preview_, opaque(pic_.pixels));
+    EXPECT_EQ(historyEntries(), 1);
+    EXPECT_EQ(canRedo(), 0);
+
+    // A new engine clears the flag and keeps the history.
+    initSegmentationEngine(0);
+    EXPECT_FALSE(ZORVSEMarker::m_exitApp);
+    setRefiningGesture();
+    EXPECT_EQ(processSegment(0, 0, 0, preview_.data(), mask.data()), 0);
+    EXPECT_EQ(historyEntries(), 2);
+    EXPECT_GE(hostMaskIoU(mask, pic_.truth), 0.9);
+    std::vector<uint8_t> back(mask.size(), 7);
+    undo(preview_.data(), back.data());
+    EXPECT_EQ(back, first_);
+}
+
 }  // namespace

@@ -39,6 +39,13 @@ inline Image makeImage(int w, int h, int channels, int fill = 0) {
     return image;
 }
 
+// Sets every channel of the w x h rectangle at (x, y) to value.
+inline void fillRect(const Image& image, int x, int y, int w, int h, int value) {
+    cvSetImageROI(image.get(), cvRect(x, y, w, h));
+    cvSet(image.get(), cvScalarAll(value));
+    cvResetImageROI(image.get());
+}
+
 // Colour picture with every pixel from fn(x, y, channel).
 inline Image makePicture(int w, int h, const std::function<int(int, int, int)>& fn) {
     Image image = makeImage(w, h, 3);

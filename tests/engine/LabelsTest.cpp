@@ -87,6 +87,23 @@ TEST_F(EngineTest, ForegroundBrushGrowsFiveStepsOnAHundredSquare) {
     EXPECT_EQ(engine->m_boundWidth, 31);
 }
 
+TEST_F(EngineTest, BrushBandGrownInStepsIsTheSquareOfAllSteps) {
+    // 640 x 480: 27 steps, grown in two parts; one brush near the border.
+    Image picture = makeImage(640, 480, 3, 100);
+    load(picture.get());
+    IplImage* marker = newMarker();
+    ZORV_Row(marker, 100)[100] = LABEL_FG;
+    ZORV_Row(marker, 470)[3] = LABEL_FG;
+    ZORVSEMarker::currentStroke.points = {100, 100, 3, 470};
+    ZORVSEMarker::currentStroke.strokeType = STROKE_BRUSH_FG;
+    engine->setLabelImage(marker);
+    EXPECT_EQ(countValue(marker, LABEL_PR_FG), (55 * 55 - 1) + (31 * 37 - 1));
+    EXPECT_EQ(ZORV_Row(marker, 127)[127], LABEL_PR_FG);
+    EXPECT_EQ(ZORV_Row(marker, 128)[100], 0);
+    EXPECT_EQ(ZORV_Row(marker, 443)[30], LABEL_PR_FG);
+    EXPECT_EQ(ZORV_Row(marker, 442)[0], 0);
+}
+
 TEST_F(EngineTest, BackgroundBrushBandIsProbableBackground) {
     Image picture = makeImage(100, 100, 3, 100);
     load(picture.get());

@@ -62,4 +62,29 @@ TEST(MergeWithPreviousResult, WithoutPreviousResultTheCutStands) {
     ZORVSEMarker::currentStroke = strokeInfo{};
 }
 
+TEST(MergeWithPreviousResult, CoversThePixelsUpscaledFromInsideTheRegion) {
+    // A 7 x 7 working picture raised to 22 x 22: full column x is read from
+    // working column floor(x * 7 / 22). Working columns 2..4 are full 7..15;
+    // scaling the edges by the factor would give 6..14.
+    ZORVSEHybrid engine;
+    engine.m_imageWidth = engine.m_imageHeight = 7;
+    engine.m_boundWidth = engine.m_boundHeight = 3;
+    ZORVSEMarker::m_xMinBBox = ZORVSEMarker::m_yMinBBox = 2;
+    g_imageResizeFactor = 22.0f / 7.0f;
+    ZORVSEMarker::currentStroke.strokeType = STROKE_LOOP_REMOVE;
+    Image previous = makeImage(22, 22, 1, 255);
+    std::swap(ZORVSEMarker::m_prevResult, previous.p);
+    Image mask = makeImage(22, 22, 1, 0);
+    engine.postProcess(mask.get());
+    for (int y = 0; y < 22; ++y)
+        for (int x = 0; x < 22; ++x) {
+            const bool inside = x >= 7 && x <= 15 && y >= 7 && y <= 15;
+            ASSERT_EQ(*mask.at(x, y), inside ? 0 : 255) << x << ", " << y;
+        }
+    ZORV_ReleaseImage(&ZORVSEMarker::m_prevResult);
+    ZORVSEMarker::currentStroke = strokeInfo{};
+    ZORVSEMarker::m_xMinBBox = ZORVSEMarker::m_yMinBBox = 0;
+    g_imageResizeFactor = 1.0f;
+}
+
 }  // namespace

@@ -234,3 +234,20 @@ TEST_F(Refinement, BandGraphCutsAsTheGraphOverTheWholeBoxOnRandomMasks) {
         }
     }
 }
+
+TEST_F(Refinement, CancelledWhileTheBandIsBuiltGivesUpWithoutFailure) {
+    segmentScene(640, 480, false);  // factor 2
+    Image mask = makeImage(engine->m_imageWidth, engine->m_imageHeight, 1, 0);
+    cvRectangle(mask.get(), cvPoint(100, 60), cvPoint(200, 160), cvScalarAll(1), -1, 8, 0);
+    ZORVSEMarker::m_exitApp = true;
+    LogCapture log;
+    Image result(engine->intelligentUpscaling(mask.get()));
+    ZORVSEMarker::m_exitApp = false;
+    // The nearest-neighbour mask (which the driver then drops), no failure logged.
+    ASSERT_NE(result.get(), nullptr);
+    EXPECT_FALSE(log.hasPrefix("E/Error: Failed"));
+    EXPECT_EQ(engine->m_trimapGraph, nullptr);
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            ASSERT_EQ(*result.at(x, y), *mask.at(x / 2, y / 2)) << x << ", " << y;
+}

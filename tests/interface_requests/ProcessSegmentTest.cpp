@@ -52,6 +52,23 @@ TEST_F(RequestTest, ExitAfterCancelTearsStateDownAndReturnsMinusOne) {
     EXPECT_EQ(mask, std::vector<uint8_t>(kW * kH, 7));
 }
 
+TEST_F(RequestTest, ExitRequestEndsWithThePictureItToreDown) {
+    const auto px = distinctPicture(kW, kH);
+    makeReady(px, kW, kH);
+    g_exitStatus = 1;
+    ZORVSEMarker::m_exitApp = true;
+    std::vector<uint32_t> preview(kW * kH);
+    std::vector<uint8_t> mask(kW * kH, 7);
+    ASSERT_EQ(processSegment(kW, kH, kW, preview.data(), mask.data()), -1);
+    // The next picture: a plain cancellation shows the plain picture and
+    // keeps the picture loaded.
+    makeReady(px, kW, kH);
+    cancelSegmentation();
+    EXPECT_EQ(processSegment(kW, kH, kW, preview.data(), mask.data()), 0);
+    EXPECT_NE(pHybrid, nullptr);
+    EXPECT_NE(ZORVSEMarker::m_originalImage, nullptr);
+}
+
 TEST_F(RequestTest, ProcessSegmentRefusesNullBuffersAndUnreadyState) {
     LogCapture log;
     std::vector<uint32_t> preview(kW * kH, 3);

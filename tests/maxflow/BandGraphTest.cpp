@@ -34,9 +34,8 @@ TEST(BandGraph, CutsLikeTheGridWhoseOtherNodesCarryNothing) {
 
         ASSERT_EQ(bandFlow, gridFlow);
         for (int i = 0; i < net.size(); ++i) {
-            if (inBand[i]) {
-                ASSERT_EQ(band.getTreeofNode(idOf[i]), grid.getTreeofNode(i)) << i;
-            }
+            if (!inBand[i]) continue;
+            ASSERT_EQ(band.getTreeofNode(idOf[i]), grid.getTreeofNode(i)) << i;
         }
         std::string why;
         ASSERT_TRUE(band.checkInvariants(&why)) << why;

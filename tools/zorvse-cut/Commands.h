@@ -6,3 +6,4 @@
 
 void addBoxCommand(CLI::App& app, int& exitCode);
 void addLivewireCommand(CLI::App& app, int& exitCode);
+void addSessionCommand(CLI::App& app, int& exitCode);

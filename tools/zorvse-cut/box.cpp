@@ -9,7 +9,6 @@
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <opencv2/core/utils/logger.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <optional>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "Commands.h"
+#include "HostImages.h"
 #include "ZORVSE_Lib.h"
 
 namespace {
@@ -91,18 +91,6 @@ cv::Size workingSize(int width, int height) {
             static_cast<int>(static_cast<float>(height) / f)};
 }
 
-// Host words 0xFFRRGGBB of a BGR picture.
-std::vector<uint32_t> hostPixels(const cv::Mat& bgr) {
-    std::vector<uint32_t> words(bgr.total());
-    for (int y = 0; y < bgr.rows; ++y) {
-        const cv::Vec3b* row = bgr.ptr<cv::Vec3b>(y);
-        for (int x = 0; x < bgr.cols; ++x)
-            words[static_cast<size_t>(y) * bgr.cols + x] =
-                0xFF000000u | (uint32_t{row[x][2]} << 16) | (uint32_t{row[x][1]} << 8) | row[x][0];
-    }
-    return words;
-}
-
 // The outline of the last cut, from the library's path array.
 std::vector<Contour> fetchOutline() {
     int32_t* array = nullptr;
@@ -121,18 +109,6 @@ std::vector<Contour> fetchOutline() {
     }
     releasePathArray(array);
     return out;
-}
-
-bool writeImage(const std::string& path, const cv::Mat& image, const char* what) {
-    bool ok = false;
-    try {
-        ok = cv::imwrite(path, image);
-    } catch (const cv::Exception& e) {
-        fail(std::string("cannot write the ") + what + " to '" + path + "': " + e.err);
-        return false;
-    }
-    if (!ok) fail(std::string("cannot write the ") + what + " to '" + path + "'");
-    return ok;
 }
 
 bool writeOutline(const std::string& path, const std::vector<Contour>& outline) {
@@ -161,32 +137,9 @@ cv::Mat outlinedPreview(const cv::Mat& bgr, const std::vector<Contour>& outline)
     return preview;
 }
 
-// The object on a transparent background.
-cv::Mat cutOut(const cv::Mat& bgr, const cv::Mat& object) {
-    cv::Mat bgra = cv::Mat::zeros(bgr.size(), CV_8UC4);
-    cv::Mat colour;
-    cv::cvtColor(bgr, colour, cv::COLOR_BGR2BGRA);
-    colour.copyTo(bgra, object);
-    return bgra;
-}
-
 int runBox(const BoxOptions& o) {
-    if (!std::ifstream(o.image)) {
-        fail("cannot read the image '" + o.image + "': no such file, or not readable");
-        return kExitFailure;
-    }
-    cv::Mat bgr;
-    try {
-        // A file OpenCV cannot decode gets the message below, not OpenCV's warning.
-        cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_ERROR);
-        bgr = cv::imread(o.image, cv::IMREAD_COLOR);
-    } catch (const cv::Exception&) {
-        bgr.release();
-    }
-    if (bgr.empty()) {
-        fail("cannot read the image '" + o.image + "': not a picture format OpenCV decodes");
-        return kExitFailure;
-    }
+    const cv::Mat bgr = readPicture(o.image, "box");
+    if (bgr.empty()) return kExitFailure;
     const int w = bgr.cols, h = bgr.rows;
     Rect r = centredBox(w, h);
     if (!o.rect.empty()) {
@@ -224,10 +177,10 @@ int runBox(const BoxOptions& o) {
     for (size_t i = 0; i < hostMask.size(); ++i)
         object.data[i] = hostMask[i] == kHostObject ? 255 : 0;
     bool ok = true;
-    if (!o.mask.empty()) ok = writeImage(o.mask, object, "mask") && ok;
+    if (!o.mask.empty()) ok = writeImage(o.mask, object, "mask", "box") && ok;
     if (!o.preview.empty())
-        ok = writeImage(o.preview, outlinedPreview(bgr, outline), "preview") && ok;
-    if (!o.cutout.empty()) ok = writeImage(o.cutout, cutOut(bgr, object), "cut-out") && ok;
+        ok = writeImage(o.preview, outlinedPreview(bgr, outline), "preview", "box") && ok;
+    if (!o.cutout.empty()) ok = writeImage(o.cutout, cutOut(bgr, object), "cut-out", "box") && ok;
     if (!o.outline.empty()) ok = writeOutline(o.outline, outline) && ok;
     return ok ? 0 : kExitFailure;
 }

@@ -9,6 +9,7 @@ int main(int argc, char** argv) {
     int exitCode = 0;
     addBoxCommand(app, exitCode);
     addLivewireCommand(app, exitCode);
+    addSessionCommand(app, exitCode);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
