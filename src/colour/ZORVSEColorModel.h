@@ -12,6 +12,8 @@
 // model while they do.
 #pragma once
 
+#include <vector>
+
 struct pixelVal {
     double ch0;  // first channel, or grey value
     double ch1;  // second channel, or horizontal texture
@@ -48,6 +50,16 @@ class ZORVSEColorModel {
     // stored determinant, so setDeterminant() must have run since the
     // covariance last changed.
     void setInverseCovariance();
+
+    // Soft expectation-maximisation refinement over the samples, `iterations`
+    // times (none when <= 0): responsibilities w_k p_k(x) / p(x) (all 0 for a
+    // sample with p(x) <= 0), then per component weight N_k / n, mean and
+    // full covariance (about the new mean) weighted by them, divided by N_k
+    // only when N_k > 0. The determinants and inverses are refreshed after
+    // every re-estimation, so each step evaluates the model the previous one
+    // produced; with no iteration they are refreshed once. Fewer than five
+    // samples leave the model unchanged.
+    void EM(std::vector<pixelVal> samples, int iterations);
 
     // Component with the largest unweighted density at x; ties and the
     // all-zero case go to the lower index.

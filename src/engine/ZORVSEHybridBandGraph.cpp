@@ -2,6 +2,9 @@
 // band's pixels only (BandLayout's numbering), with the neighbours that lie in
 // the band: the cut is the one of the band's whole bounding box, whose other
 // pixels would carry no arc and no terminal capacity.
+#include <omp.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -22,6 +25,19 @@ constexpr float kRingLink = 1000.0f;
 // Diagonal neighbours are sqrt(2) apart (the working graph's factor).
 constexpr double kDiagonalFactor = 0.7071067932881648;
 constexpr int kTableSize = 256;
+
+// Band graphs from this many nodes on are solved in blocks of node ids (box
+// rows), one block per available core up to kMaxBandBlocks: there the
+// block-parallel solver gives the serial cut in well under the serial time
+// (about 2x on 2 cores, 3-4x on 8 for the bands of 2 and 12 MP pictures).
+// Smaller bands solve in a few milliseconds; threads would not pay.
+constexpr int32_t kParallelBandNodes = 50000;
+constexpr int kMaxBandBlocks = 8;
+
+int bandSolverBlocks(int32_t nodes) {
+    if (nodes < kParallelBandNodes) return 0;
+    return std::min(omp_get_max_threads(), kMaxBandBlocks);
+}
 
 // Offsets of the four own slots' neighbours: left, upper-left, up, upper-right.
 constexpr int kSlotDx[4] = {-1, -1, 0, 1};
@@ -71,7 +87,7 @@ class TerminalCache {
 
 int ZORVSEHybrid::constructGraphTrimapZORV(const BandLayout& band) {
     const int32_t n = band.nodeCount();
-    m_trimapGraph = new ZORVSEGraph(n, ZORVSEGraph::NeighbourTable{});
+    m_trimapGraph = new ZORVSEGraph(n, ZORVSEGraph::NeighbourTable{}, bandSolverBlocks(n));
     ZORVSEGraph* graph = m_trimapGraph;
     if (graph->m_nodes == nullptr || graph->m_caps == nullptr || graph->neighbourTable() == nullptr)
         return 1;

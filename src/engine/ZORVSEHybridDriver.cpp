@@ -1,5 +1,6 @@
 // The segmentation driver: working picture, the five-cut schedule, the
 // result mask and the per-segmentation buffers.
+#include <omp.h>
 #include <opencv2/imgproc/imgproc_c.h>
 
 #include <cassert>
@@ -32,6 +33,17 @@ constexpr double kStartLambda = 50.0;
 constexpr int kTrainingIterations = 10;
 // Each node of the working graph stores four arc pairs; room is made for twice that.
 constexpr int kArcPairsPerNode = 8;
+// Working graphs from this many nodes on are solved in kWorkingBlocks blocks
+// when that many cores are available: four blocks cut the working graphs of
+// a box cut in about half the serial time (more blocks gain nothing at this
+// size, two not enough); smaller regions solve in a few milliseconds.
+constexpr int kParallelWorkingNodes = 20000;
+constexpr int kWorkingBlocks = 4;
+
+int workingSolverBlocks(int nodes) {
+    if (nodes < kParallelWorkingNodes || omp_get_max_threads() < kWorkingBlocks) return 0;
+    return kWorkingBlocks;
+}
 
 void releaseSamples(std::vector<pixelVal>& fg, std::vector<pixelVal>& bg) {
     std::vector<pixelVal>().swap(fg);
@@ -251,7 +263,8 @@ IplImage* ZORVSEHybrid::getObjMask() {
 ZORVSEGraph* ZORVSEHybrid::graphSpaceAllocator() {
     graphSpaceDellocator();
     const int nodes = m_boundHeight * m_boundWidth;
-    m_graph = new ZORVSEGraph(nodes, kArcPairsPerNode * nodes, m_boundWidth, m_boundHeight, 0);
+    m_graph = new ZORVSEGraph(nodes, kArcPairsPerNode * nodes, m_boundWidth, m_boundHeight,
+                              workingSolverBlocks(nodes));
     // The arrays come from the allocation layer, which logs a failure itself.
     if (m_graph->m_nodes == nullptr || m_graph->m_caps == nullptr) graphSpaceDellocator();
     return m_graph;

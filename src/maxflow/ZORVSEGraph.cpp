@@ -84,11 +84,11 @@ ZORVSEGraph::ZORVSEGraph(int nodeMax, int edgeMax, int width, int height, int nu
     for (auto& stripe : m_folded) stripe.store(0.0f, std::memory_order_relaxed);
 }
 
-ZORVSEGraph::ZORVSEGraph(int nodeMax, NeighbourTable) {
+ZORVSEGraph::ZORVSEGraph(int nodeMax, NeighbourTable, int numBlocks) {
     nodeMax = std::max(nodeMax, kMinRecords);
     m_gridWidth = nodeMax;
     m_gridHeight = 1;
-    m_numBlocks = 0;
+    m_numBlocks = numBlocks;
     m_blockWidth = m_blockHeight = m_blockRow = m_blockCol = 0;
     m_ownsArrays = true;
     // One more record, the sentinel that stands for every absent neighbour;
@@ -121,8 +121,8 @@ ZORVSEGraph::ZORVSEGraph(int nodeMax, NeighbourTable) {
         m_allocCaps = static_cast<int32_t>(records * kCapsPerNode);
         initRecords(nodeMax, 1);
         std::fill(m_caps + 8 * static_cast<int64_t>(nodeMax), m_caps + m_allocCaps, kAbsentCap);
-        std::fill(m_neighbours + 8 * static_cast<int64_t>(nodeMax),
-                  m_neighbours + m_allocCaps, nodeMax);
+        std::fill(m_neighbours + 8 * static_cast<int64_t>(nodeMax), m_neighbours + m_allocCaps,
+                  nodeMax);
     }
     m_nodeMax = m_nodes == nullptr ? nullptr : m_nodes + m_allocNodes;
     m_capMax = m_caps == nullptr ? nullptr : m_caps + 8 * static_cast<int64_t>(m_allocNodes);
@@ -349,12 +349,19 @@ void ZORVSEGraph::resetNew() {
 }
 
 void ZORVSEGraph::sealBandSlots() {
-    const int32_t n = m_nodeCount;
+    sealBandRange(0, m_nodeCount);
+}
+
+void ZORVSEGraph::sealBandRange(int32_t first, int32_t end) {
+    if (m_caps == nullptr || m_neighbours == nullptr) return;
+    end = std::min(end, m_nodeCount);
+    if (first >= end) return;
     const int32_t sentinel = sentinelNode();
-    const int64_t filled = std::min<int64_t>(m_capCount, static_cast<int64_t>(n) * kCapsPerNode);
-    std::fill(m_caps + filled, m_caps + static_cast<int64_t>(n) * kCapsPerNode, kAbsentCap);
+    const int64_t from = std::max<int64_t>(m_capCount, static_cast<int64_t>(first) * kCapsPerNode);
+    const int64_t to = static_cast<int64_t>(end) * kCapsPerNode;
+    if (from < to) std::fill(m_caps + from, m_caps + to, kAbsentCap);
     // Own slots toward no neighbour; the sentinel's values are absent already.
-    for (int32_t i = 0; i < n; ++i) {
+    for (int32_t i = first; i < end; ++i) {
         const int32_t* table = m_neighbours + 8 * static_cast<int64_t>(i);
         float* caps = m_caps + 8 * static_cast<int64_t>(i);
         for (int k = 0; k < 4; ++k)

@@ -102,12 +102,15 @@ class ZORVSEGraph {
     ZORVSEGraph(int nodeMax, int edgeMax, int width, int height, int numBlocks);
     // Block view for the block-parallel solver: shares the arrays, counts and
     // grid size of `whole`, has its own flow and queues, and owns nothing.
+    // Over a band graph the block is the id range blockCol .. blockCol +
+    // blockWidth - 1 (blockRow is the block's index, blockHeight 1).
     ZORVSEGraph(ZORVSEGraph* whole, int blockRow, int blockCol, int blockWidth, int blockHeight);
     // Band graph of up to nodeMax nodes with four arc pairs each; see above.
     // Fill neighbourTable() before the solve. Allocation failures as above
     // (neighbourTable() is then null and the graph accepts nothing).
+    // numBlocks as for grids (blocks are ranges of node ids).
     struct NeighbourTable {};
-    ZORVSEGraph(int nodeMax, NeighbourTable);
+    ZORVSEGraph(int nodeMax, NeighbourTable, int numBlocks = 0);
     ~ZORVSEGraph();
     ZORVSEGraph(const ZORVSEGraph&) = delete;
     ZORVSEGraph& operator=(const ZORVSEGraph&) = delete;
@@ -149,8 +152,10 @@ class ZORVSEGraph {
     // shape with all capacities 0).
     void resetNew();
 
-    // Solves for the maximum flow and returns its value (the serial solver's;
-    // see numBlocks above). After it getTreeofNode gives the minimum cut whose
+    // Solves for the maximum flow and returns its value. With numBlocks >= 2
+    // (and a graph large enough for them, see ParallelGC.h) the block-parallel
+    // solver runs, otherwise the serial one; both give the same cut. After it
+    // getTreeofNode gives the minimum cut whose
     // sink side is exactly the nodes that reach the sink in the residual graph.
     // Stops early, with the flow pushed so far and ZORVSEMarker::m_exitApp set,
     // when that flag is set or the request timer g_cancelTimer passes 10000 ms.
@@ -159,6 +164,18 @@ class ZORVSEGraph {
     // border slots absent (see sealBorders). Queues every terminal-connected
     // node as active, in id order.
     void maxflowInit();
+    // Block views: empties the view's flow and queues and sets up the trees
+    // of the block's nodes from their terminal capacities (queueing the
+    // terminal-connected ones as active, in id order).
+    void InitBlock();
+    // Before a block-parallel solve: takes the folded terminal flow into
+    // m_flow and, for a grid, seals the border slots (see sealBorders; a
+    // band graph's blocks are sealed with sealBandRange).
+    void prepareBlocks();
+    // Arc and head offsets of the k-th arc in scan order of a grid node i:
+    // arc 8i + scanArc(k), head i + scanNode(k).
+    int32_t scanArc(int k) const { return m_scanArc[k]; }
+    int32_t scanNode(int k) const { return m_scanNode[k]; }
     // Grows, augments and adopts until no active node is left or the request
     // is cancelled or timed out; returns the flow.
     float maxFlowSerialCall();
@@ -177,6 +194,9 @@ class ZORVSEGraph {
     // and into the slots of nodes that were never filled, so that the solver
     // needs no position tests. Idempotent; maxflowInit calls it.
     void sealBorders();
+    // The same for the nodes first..end-1 of a band graph only (nothing for
+    // a grid), so that blocks of ids can be sealed on several threads.
+    void sealBandRange(int32_t first, int32_t end);
 
     // Queue operations (FIFO, insertion at the tail only).
     // Appends n unless its nextActive is already set.
@@ -208,7 +228,8 @@ class ZORVSEGraph {
 
     // Head node of arc e.
     int32_t arcHead(int32_t e) const {
-        if (m_neighbours != nullptr) return (e & 1) ? e >> 3 : m_neighbours[(e >> 3) * 8 + ((e >> 1) & 3)];
+        if (m_neighbours != nullptr)
+            return (e & 1) ? e >> 3 : m_neighbours[(e >> 3) * 8 + ((e >> 1) & 3)];
         return ((e + 1) >> 3) + m_headOffset[(e + 1) & 7];
     }
 
@@ -233,8 +254,8 @@ class ZORVSEGraph {
     int32_t m_blockHeight;
     int32_t m_blockRow;
     int32_t m_blockCol;
-    int32_t m_gridWidth;   // W
-    int32_t m_gridHeight;  // H
+    int32_t m_gridWidth;    // W
+    int32_t m_gridHeight;   // H
     int32_t* m_neighbours;  // band graphs: eight neighbour ids per node; null for grids
 
   private:

@@ -8,8 +8,12 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
+#include <new>
 
+#include "ParallelGC.h"
 #include "ZORVSEGraph.h"
+#include "ZORVSELog.h"
 #include "ZORVSEMarker.h"
 #include "ZORVSETimer.h"
 
@@ -94,10 +98,60 @@ struct ZORVSEGraph::TableTopology {
 };
 
 float ZORVSEGraph::maxFlow() {
-    // Graphs with two or more blocks are meant for the block-parallel solver;
-    // until it exists they take the serial path, which yields the same cut.
+    const int blocks = ParallelGC::usableBlocks(*this, m_numBlocks);
+    if (blocks >= 2) {
+        std::unique_ptr<ParallelGC> parallel;
+        try {
+            parallel.reset(new ParallelGC(this, blocks));
+        } catch (const std::bad_alloc&) {
+            ZORV_LogPrint(ZORV_LOG_ERROR, ZORV_TAG_ERROR,
+                          "maxFlow: no memory for %d blocks, solving serially", blocks);
+        }
+        if (parallel) return parallel->maxFlow();
+    }
     maxflowInit();
     return maxFlowSerialCall();
+}
+
+void ZORVSEGraph::prepareBlocks() {
+    m_flow += takeFolding();
+    if (m_neighbours == nullptr) sealBorders();
+}
+
+void ZORVSEGraph::InitBlock() {
+    m_flow = 0.0f;
+    m_activeFirst = m_activeLast = kNoLink;
+    m_orphanFirst = m_orphanLast = kNoLink;
+    auto init = [this](int32_t i) {
+        nodes& n = m_nodes[i];
+        n.nextActive = kNoLink;
+        n.nextOrphan = kNoLink;
+        m_parent[i].arc = kNoParent;
+        if (n.trCap > 0) {
+            m_tree[i] = kSourceTree;
+            m_parent[i].arc = kParentTerminal;
+            pushActive(i);
+        } else if (n.trCap < 0) {
+            m_tree[i] = kSinkTree;
+            m_parent[i].arc = kParentTerminal;
+            pushActive(i);
+        } else {
+            m_tree[i] = kFreeTree;
+        }
+    };
+    if (m_neighbours != nullptr) {
+        const int32_t end = std::min(m_blockCol + m_blockWidth, m_nodeCount);
+        for (int32_t i = std::max(m_blockCol, 0); i < end; ++i) init(i);
+        return;
+    }
+    const int32_t x0 = m_blockCol * m_blockWidth, y0 = m_blockRow * m_blockHeight;
+    const int32_t x1 = std::min(x0 + m_blockWidth, m_gridWidth);
+    const int32_t y1 = std::min(y0 + m_blockHeight, m_gridHeight);
+    for (int32_t y = y0; y < y1; ++y)
+        for (int32_t x = x0; x < x1; ++x) {
+            const int64_t i = static_cast<int64_t>(y) * m_gridWidth + x;
+            if (i < m_nodeCount) init(static_cast<int32_t>(i));
+        }
 }
 
 void ZORVSEGraph::maxflowInit() {

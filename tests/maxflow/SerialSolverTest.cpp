@@ -346,8 +346,8 @@ TEST_F(SerialSolver, StoppedRequestTimerCountsItsFrozenReading) {
     }
 }
 
-// Until the block-parallel solver exists, a graph with blocks is solved by
-// the serial solver and gives the same cut.
+// A graph with blocks is solved by the block-parallel solver and gives the
+// same cut.
 TEST_F(SerialSolver, GraphWithBlocksGivesTheSerialCut) {
     GridNetwork net(6, 5);
     for (int i = 0; i < net.size(); ++i) {
