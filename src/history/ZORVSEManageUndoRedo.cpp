@@ -16,8 +16,10 @@ namespace {
 // One slot per bit of a store word.
 constexpr int32_t kSlots = 32;
 // Masks are rows and the store is columns: both copies walk tiles of this
-// many columns row by row, so that each side is read in long runs.
+// many columns, a block of kRowBlock rows at a time, turning each block
+// around in a small buffer so that both sides are walked in order.
 constexpr int32_t kColumnTile = 32;
+constexpr int32_t kRowBlock = 64;
 }  // namespace
 
 uint32_t** ZORVSEManageUndoRedo::m_bitPlane = nullptr;
@@ -85,18 +87,22 @@ void ZORVSEManageUndoRedo::setMask(int slot, const IplImage* mask) {
     m_untouched = false;
     const int32_t w = width, h = height;
     const int32_t tiles = (w + kColumnTile - 1) / kColumnTile;
+    const uint32_t bit = 1u << slot;
 #pragma omp parallel for schedule(static)
     for (int32_t t = 0; t < tiles; ++t) {
-        const int32_t x0 = t * kColumnTile, x1 = std::min(w, x0 + kColumnTile);
-        for (int32_t y = 0; y < h; ++y) {
-            const unsigned char* row = ZORV_Row(mask, y);
-            if (keep == 0u) {
-                for (int32_t x = x0; x < x1; ++x)
-                    m_bitPlane[x][y] = static_cast<uint32_t>(row[x] != 0) << slot;
-            } else {
-                for (int32_t x = x0; x < x1; ++x) {
-                    uint32_t& word = m_bitPlane[x][y];
-                    word = (word & keep) | (static_cast<uint32_t>(row[x] != 0) << slot);
+        const int32_t x0 = t * kColumnTile, n = std::min(w, x0 + kColumnTile) - x0;
+        unsigned char block[kRowBlock][kColumnTile];
+        for (int32_t y0 = 0; y0 < h; y0 += kRowBlock) {
+            const int32_t rows = std::min(h - y0, kRowBlock);
+            for (int32_t r = 0; r < rows; ++r)
+                std::memcpy(block[r], ZORV_Row(mask, y0 + r) + x0, static_cast<size_t>(n));
+            for (int32_t c = 0; c < n; ++c) {
+                uint32_t* words = m_bitPlane[x0 + c] + y0;
+                if (keep == 0u) {
+                    for (int32_t r = 0; r < rows; ++r) words[r] = block[r][c] != 0 ? bit : 0u;
+                } else {
+                    for (int32_t r = 0; r < rows; ++r)
+                        words[r] = (words[r] & keep) | (block[r][c] != 0 ? bit : 0u);
                 }
             }
         }
@@ -116,10 +122,17 @@ IplImage* ZORVSEManageUndoRedo::getMask(int slot) {
 #pragma omp parallel for schedule(static)
     for (int32_t t = 0; t < tiles; ++t) {
         if (ZORV_RequestCancelled()) continue;
-        const int32_t x0 = t * kColumnTile, x1 = std::min(w, x0 + kColumnTile);
-        for (int32_t y = 0; y < h; ++y) {
-            unsigned char* row = ZORV_Row(mask, y);
-            for (int32_t x = x0; x < x1; ++x) row[x] = ((m_bitPlane[x][y] >> slot) & 1u) ? 255 : 0;
+        const int32_t x0 = t * kColumnTile, n = std::min(w, x0 + kColumnTile) - x0;
+        unsigned char block[kRowBlock][kColumnTile];
+        for (int32_t y0 = 0; y0 < h; y0 += kRowBlock) {
+            const int32_t rows = std::min(h - y0, kRowBlock);
+            for (int32_t c = 0; c < n; ++c) {
+                const uint32_t* words = m_bitPlane[x0 + c] + y0;
+                for (int32_t r = 0; r < rows; ++r)
+                    block[r][c] = ((words[r] >> slot) & 1u) ? 255 : 0;
+            }
+            for (int32_t r = 0; r < rows; ++r)
+                std::memcpy(ZORV_Row(mask, y0 + r) + x0, block[r], static_cast<size_t>(n));
         }
     }
     // Tiles skipped after a cancellation leave the copy incomplete.
