@@ -114,7 +114,10 @@ int ZORVSEHybrid::constructGraphTrimapZORV(const BandLayout& band) {
 #pragma omp parallel
     {
     std::unique_ptr<TerminalCache> terminals(new TerminalCache(fg, bg));
-#pragma omp for schedule(static)
+    // Rows carry very different numbers of band pixels (a row along the
+    // object's top edge is band from end to end): rows are handed out in
+    // small batches.
+#pragma omp for schedule(dynamic, 8)
     for (int y = band.ymin; y <= band.ymax; ++y) {
         // A cancelled segmentation builds nothing more; the graph is not solved.
         if (ZORVSEMarker::m_exitApp.load(std::memory_order_relaxed)) continue;
