@@ -23,10 +23,11 @@ namespace {
 
 constexpr int kBlockCounts[] = {2, 3, 4, 7, 16};
 
-// Under ThreadSanitizer, which runs these many times slower, the random
-// tests take every kSanitizedStride-th case and the shared instances only
-// those below kSanitizedNodes: races show on few solves as well.
-#if defined(__SANITIZE_THREAD__)
+// Under ThreadSanitizer, and in the 32-bit ARM build (run under an emulator
+// about ten times slower), the random tests take every kSanitizedStride-th
+// case and the shared instances only those below kSanitizedNodes: races and
+// 32-bit faults show on few solves as well.
+#if defined(__SANITIZE_THREAD__) || defined(__arm__)
 constexpr int kSanitizedStride = 5;
 constexpr int kSanitizedNodes = 20000;
 #else
