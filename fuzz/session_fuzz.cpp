@@ -137,10 +137,10 @@ void load(FuzzInput& in) {
         resetSegmentationInterface();
         setSourceImage(w, h, pixels.data());
         initSegmentationEngine(in.byte());
-        const bool keepFlags = g.exitPending;
+        // A new picture drops an exit request recorded for the old one, and
+        // initialisation clears the cancellation.
         g = Session();
         g.ready = true;
-        g.exitPending = keepFlags;  // initialisation clears only the cancellation
     }
     g.w = w;
     g.h = h;

@@ -34,7 +34,8 @@ extern "C" {
 
 /*
  * Loads the source picture: `pixels` holds width * height host words (read
- * only). Any earlier picture, its engine and its history are released first.
+ * only). Any earlier picture, its engine and its history are released first,
+ * and an exit request (exitSegmentation) recorded for it is dropped with it.
  * The mask history is sized to the picture and emptied.
  * Misuse: a non-positive size logs "MEMORY_CRASH : setSourceImage 115"; a
  * size whose pixel count does not fit an int, or a null buffer, is refused.
@@ -279,8 +280,8 @@ void cancelSegmentation(void);
 /*
  * Records the host's wish to leave, but only when a cancellation is pending
  * (otherwise it records nothing). At the end of the running or next request
- * (processSegment, doSegmentationBB, cutOutImage, undo, redo), after that
- * request's delivery, the whole state is then torn down as by
+ * on the same picture (processSegment, doSegmentationBB, cutOutImage, undo,
+ * redo), after that request's delivery, the whole state is then torn down as by
  * deinitSegmentation, and processSegment returns -1; the host must start
  * again from setSourceImage. Call cancelSegmentation first, then this, to
  * abandon the work while a request runs. May be called from any thread.
