@@ -1,0 +1,167 @@
+/*
+ * The host kit: one whole interactive session over the public header, for
+ * hosts that would otherwise each write the same glue (the command-line
+ * tool, the Java and Python bindings, the web playground).
+ *
+ * It owns the process's one picture (the library keeps one per process),
+ * turns gestures into the library's marker images and strokes with one set
+ * of drawing rules, keeps what the user currently sees (mask, preview,
+ * outline) and reports every failure as a status with a message instead of
+ * a log line. Calls are serialised by a lock inside the kit, except
+ * zorvseHostCancel, which may come from any thread while a gesture runs.
+ *
+ * Coordinates are picture pixels; points outside the picture are clamped
+ * to it, as the library clamps stroke points. Masks handed out here are the
+ * natural way round: 1 (or the chosen value) is object. (The library's own
+ * host format is inverted, 0 = object, 255 = background; the kit turns it
+ * round once, here, so no host has to.)
+ */
+#ifndef ZORVSE_HOST_H
+#define ZORVSE_HOST_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Status of a kit call. */
+enum {
+    ZORVSE_HOST_OK = 0,
+    ZORVSE_HOST_BAD_ARGUMENT = 1, /* a bad size, buffer, rectangle, point list or radius */
+    ZORVSE_HOST_BAD_STATE = 2,    /* a call out of order: no picture loaded */
+    ZORVSE_HOST_NO_MEMORY = 3,    /* the kit could not allocate its buffers */
+    ZORVSE_HOST_CANCELLED = 4,    /* the gesture was cancelled: nothing changed */
+    ZORVSE_HOST_NO_RESULT = 5     /* the library gave no result (its time limit): nothing changed */
+};
+
+/* Channel orders of zorvseHostLoadBytes. */
+enum { ZORVSE_HOST_RGB = 0, ZORVSE_HOST_BGR = 1, ZORVSE_HOST_RGBA = 2, ZORVSE_HOST_BGRA = 3 };
+
+/*
+ * The message of the last call on this thread that did not return
+ * ZORVSE_HOST_OK ("" before any): one sentence naming the call and what was
+ * wrong, e.g. "boxCut: the rectangle (5, 5)-(2, 9) has no pixel inside the
+ * 64 x 48 picture". Valid until the next kit call on this thread.
+ */
+const char* zorvseHostLastError(void);
+
+/* ---- The picture ---------------------------------------------------------- */
+
+/*
+ * Loads a picture in the library's own format: width * height words
+ * 0xAARRGGBB, row-major, no padding (copied; the caller keeps its buffer).
+ * Replaces any earlier picture and its history: the session starts with no
+ * result. Sizes must be positive with a pixel count that fits an int.
+ */
+int zorvseHostLoad(int width, int height, const uint32_t* argb);
+
+/*
+ * Loads a picture of 8-bit samples: `height` rows of `rowBytes` bytes, each
+ * row width pixels of 3 (RGB, BGR) or 4 (RGBA, BGRA; alpha ignored) samples
+ * in the given order. rowBytes must be at least width * samples.
+ */
+int zorvseHostLoadBytes(int width, int height, const uint8_t* samples, size_t rowBytes,
+                        int order);
+
+/* The loaded picture's size; 0 without one. */
+int zorvseHostWidth(void);
+int zorvseHostHeight(void);
+
+/* Tears the session down and frees everything (safe at any time, repeatedly). */
+void zorvseHostClose(void);
+
+/* ---- Gestures ------------------------------------------------------------- */
+/*
+ * Each gesture needs a loaded picture (else ZORVSE_HOST_BAD_STATE). One that
+ * succeeds becomes the newest history entry and what the session shows.
+ * One that is cancelled returns ZORVSE_HOST_CANCELLED and one that ran over
+ * the library's time limit ZORVSE_HOST_NO_RESULT; after either the session
+ * shows what it showed before, the history is as it was, and the next
+ * gesture runs normally (the kit clears the library's pending cancellation).
+ * Point lists are `count` int32 values x0, y0, x1, y1, ... (count even,
+ * at least 2 for a brush or touch-up, at least 6 for an outline).
+ */
+
+/* A rectangle around the object, corners inclusive and in either order;
+ * clipped to the picture, refused when no pixel of it lies inside. Starts
+ * the cut afresh (a new history). */
+int zorvseHostBoxCut(int x1, int y1, int x2, int y2);
+
+/* A closed outline (the last point joins the first): add != 0 adds its
+ * inside to the object, add == 0 removes it; the cut is refined around it. */
+int zorvseHostOutline(const int32_t* xy, int count, int add);
+
+/* A brush of the given radius (>= 1) along the points: foreground != 0
+ * marks object, 0 marks background; the cut is refined around it. */
+int zorvseHostBrush(const int32_t* xy, int count, int radius, int foreground);
+
+/* The same brush applied straight onto the mask shown, without a cut. */
+int zorvseHostTouchUp(const int32_t* xy, int count, int radius, int foreground);
+
+/* One step back or forward in the history. Undo past the first result shows
+ * no result (empty mask). Redo with nothing to redo changes nothing. */
+int zorvseHostUndo(void);
+int zorvseHostRedo(void);
+
+/* 1 when undo would leave a result to show / redo would step forward. */
+int zorvseHostCanUndo(void);
+int zorvseHostCanRedo(void);
+
+/* Forgets every result and the history; the picture stays. */
+int zorvseHostReset(void);
+
+/*
+ * Asks the gesture running on another thread to stop; returns at once. The
+ * gesture then returns ZORVSE_HOST_CANCELLED within a few tens of
+ * milliseconds. Without a gesture running it does nothing.
+ */
+void zorvseHostCancel(void);
+
+/* 1 while a gesture runs (any thread may ask). */
+int zorvseHostBusy(void);
+
+/* ---- What the session shows ----------------------------------------------- */
+
+/* 1 when a result is shown, else 0 (nothing yet, or undone past the first). */
+int zorvseHostHasResult(void);
+
+/* Writes the shown mask: width * height bytes, `object` where the object
+ * is, `background` elsewhere (all background without a result). */
+int zorvseHostMask(uint8_t* out, uint8_t object, uint8_t background);
+
+/* Writes the shown preview: width * height words 0xFFRRGGBB, the picture
+ * with the outline of the shown result painted in yellow (0xFFFFFF00). */
+int zorvseHostPreview(uint32_t* out);
+
+/*
+ * The outline of the shown result in the library's flat form: [0] number
+ * of contours n, then per contour its point count m, m pairs x, y, and -1.
+ * Without a result: {0}. Writes up to `capacity` values into `out` (which
+ * may be NULL with capacity 0) and returns the total number of values, so
+ * a caller asks once for the size and again with a buffer that big; a
+ * negative value is a failure status, negated.
+ */
+int zorvseHostOutlines(int32_t* out, int capacity);
+
+/* ---- Drawing rules (shared by every host) -------------------------------- */
+/*
+ * Marker images as every gesture above draws them: width * height int32
+ * library codes, row-major, written whole (0 outside the marks). Points are
+ * clamped to the picture first.
+ *   box:     code 4 (probable object) on the rectangle, edges included;
+ *   outline: code 4 on the closed polygon's inside and its edge;
+ *   brush:   `code` on discs of `radius` at the points and strokes
+ *            2 * radius + 1 wide between consecutive points.
+ */
+int zorvseHostDrawBox(int width, int height, int32_t* marks, int x1, int y1, int x2, int y2);
+int zorvseHostDrawOutline(int width, int height, int32_t* marks, const int32_t* xy, int count);
+int zorvseHostDrawBrush(int width, int height, int32_t* marks, const int32_t* xy, int count,
+                        int radius, int32_t code);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ZORVSE_HOST_H */
