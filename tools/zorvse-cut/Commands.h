@@ -7,3 +7,6 @@
 void addBoxCommand(CLI::App& app, int& exitCode);
 void addLivewireCommand(CLI::App& app, int& exitCode);
 void addSessionCommand(CLI::App& app, int& exitCode);
+#ifdef ZORVSE_CUT_SERVE
+void addServeCommand(CLI::App& app, int& exitCode);
+#endif

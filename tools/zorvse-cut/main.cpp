@@ -10,6 +10,9 @@ int main(int argc, char** argv) {
     addBoxCommand(app, exitCode);
     addLivewireCommand(app, exitCode);
     addSessionCommand(app, exitCode);
+#ifdef ZORVSE_CUT_SERVE
+    addServeCommand(app, exitCode);
+#endif
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -1,0 +1,188 @@
+#include "PlaygroundServer.h"
+
+#include <httplib.h>
+#include <pthread.h>
+#include <signal.h>
+
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <thread>
+
+#include "Assets.h"
+#include "Encoding.h"
+#include "PlaygroundSession.h"
+
+namespace {
+
+using Handler = std::function<Reply(const httplib::Request&)>;
+
+struct Route {
+    const char* method;
+    const char* path;
+    Handler handler;
+};
+
+void send(httplib::Response& res, const Reply& reply) {
+    res.status = reply.status;
+    res.set_header("Cache-Control", "no-store");
+    res.set_content(reply.body, reply.contentType.c_str());
+}
+
+void logRefusal(const httplib::Request& req, int status, const std::string& body) {
+    std::fprintf(stderr, "zorvse-cut serve: %d %s %s %s\n", status, req.method.c_str(),
+                 req.path.c_str(), body.c_str());
+}
+
+std::vector<Route> apiRoutes(PlaygroundSession& s) {
+    return {
+        {"POST", "/api/upload", [&s](const httplib::Request& r) { return s.upload(r.body); }},
+        {"POST", "/api/open", [&s](const httplib::Request& r) { return s.open(r.body); }},
+        {"POST", "/api/box", [&s](const httplib::Request& r) { return s.box(r.body); }},
+        {"POST", "/api/outline", [&s](const httplib::Request& r) { return s.outline(r.body); }},
+        {"POST", "/api/brush", [&s](const httplib::Request& r) { return s.brush(r.body); }},
+        {"POST", "/api/touchup", [&s](const httplib::Request& r) { return s.touchUp(r.body); }},
+        {"POST", "/api/undo", [&s](const httplib::Request&) { return s.undo(); }},
+        {"POST", "/api/redo", [&s](const httplib::Request&) { return s.redo(); }},
+        {"POST", "/api/reset", [&s](const httplib::Request&) { return s.reset(); }},
+        {"POST", "/api/cancel", [&s](const httplib::Request&) { return s.cancel(); }},
+        {"GET", "/api/state", [&s](const httplib::Request&) { return s.state(); }},
+        {"GET", "/api/picture", [&s](const httplib::Request&) { return s.picture(); }},
+        {"GET", "/api/mask.png", [&s](const httplib::Request&) { return s.mask(); }},
+        {"GET", "/api/cutout.png", [&s](const httplib::Request&) { return s.cutout(); }},
+        {"GET", "/api/preview.png", [&s](const httplib::Request&) { return s.preview(); }},
+        {"GET", "/api/outline.json", [&s](const httplib::Request&) { return s.outlineFile(); }},
+    };
+}
+
+// Answers a request no route took: a wrong method on a known verb, an
+// unknown verb, an oversized body, or a path with no page.
+void answerUnrouted(const std::vector<Route>& routes, size_t maxUploadBytes,
+                    const httplib::Request& req, httplib::Response& res) {
+    std::string message;
+    if (res.status == 413 &&
+        req.get_header_value("Content-Type") == "application/x-www-form-urlencoded") {
+        // The HTTP library keeps form bodies to a few kilobytes.
+        message = "a form-encoded body is limited to a few kilobytes: send the file with its "
+                  "own Content-Type (image/png, image/jpeg) or application/octet-stream";
+    } else if (res.status == 413) {
+        message = "the body is larger than the server's limit of " +
+                  std::to_string(maxUploadBytes) + " bytes (zorvse-cut serve --max-upload)";
+    } else if (res.status == 404) {
+        for (const Route& r : routes)
+            if (req.path == r.path) {
+                res.status = 405;
+                res.set_header("Allow", r.method);
+                message = std::string(r.path) + " takes " + r.method + ", not " + req.method;
+            }
+        if (message.empty())
+            message = req.path.rfind("/api/", 0) == 0 ? "unknown verb '" + req.path + "'"
+                                                      : "no page at '" + req.path + "'";
+    } else if (res.status == 400 && !req.has_header("Content-Length") &&
+               !req.has_header("Transfer-Encoding")) {
+        message = req.method + " " + req.path +
+                  ": the request has no Content-Length header (send one, 0 for no body)";
+    } else {
+        message = "the request could not be served (HTTP " + std::to_string(res.status) + ")";
+    }
+    res.set_content(errorJson(message), "application/json");
+    logRefusal(req, res.status, res.body);
+}
+
+// Stops the server on SIGINT or SIGTERM. The signals are blocked in every
+// thread (the server's pool is created after this) and waited for here.
+std::thread signalWatcher(httplib::Server& server, sigset_t signals,
+                          std::atomic<bool>& signalled) {
+    return std::thread([&server, &signalled, signals] {
+        int got = 0;
+        sigwait(&signals, &got);
+        signalled = true;
+        server.stop();
+    });
+}
+
+}  // namespace
+
+int runPlayground(const ServeOptions& options) {
+    PlaygroundSession session(options.images);
+    if (!options.images.empty()) {
+        const std::string error = session.openFile(0);
+        if (!error.empty()) {
+            std::fprintf(stderr, "zorvse-cut serve: %s\n", error.c_str());
+            return 1;
+        }
+    }
+
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    httplib::Server server;
+    server.set_payload_max_length(options.maxUploadBytes);
+    const std::vector<Route> routes = apiRoutes(session);
+    for (const Route& r : routes) {
+        auto serve = [&r](const httplib::Request& req, httplib::Response& res) {
+            const Reply reply = r.handler(req);
+            if (reply.status >= 400) logRefusal(req, reply.status, reply.body);
+            send(res, reply);
+        };
+        if (std::string(r.method) == "GET")
+            server.Get(r.path, serve);
+        else
+            server.Post(r.path, serve);
+    }
+    server.Get(R"(/([a-z.]*))", [](const httplib::Request& req, httplib::Response& res) {
+        const std::string path = req.path == "/" ? "/index.html" : req.path;
+        if (const WebAsset* a = findWebAsset(path)) {
+            res.set_header("Cache-Control", "no-cache");
+            res.set_content(reinterpret_cast<const char*>(a->data), a->size, a->contentType);
+        } else {
+            res.status = 404;
+        }
+    });
+    // Called for every answer of 400 or more; those the routes wrote stand.
+    server.set_error_handler(httplib::Server::HandlerWithResponse(
+        [&routes, &options](const httplib::Request& req, httplib::Response& res) {
+            if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+            answerUnrouted(routes, options.maxUploadBytes, req, res);
+            return httplib::Server::HandlerResponse::Handled;
+        }));
+    server.set_exception_handler([](const httplib::Request& req, httplib::Response& res,
+                                    std::exception_ptr e) {
+        std::string what = "unknown error";
+        try {
+            std::rethrow_exception(e);
+        } catch (const std::exception& x) {
+            what = x.what();
+        } catch (...) {
+        }
+        res.status = 500;
+        res.set_content(errorJson("the server failed: " + what), "application/json");
+        logRefusal(req, 500, res.body);
+    });
+
+    int port = options.port;
+    if (port == 0) {
+        port = server.bind_to_any_port(options.host.c_str());
+    } else if (!server.bind_to_port(options.host.c_str(), port)) {
+        port = -1;
+    }
+    if (port < 0) {
+        std::fprintf(stderr, "zorvse-cut serve: cannot listen on %s:%d\n", options.host.c_str(),
+                     options.port);
+        return 1;
+    }
+    std::printf("zorvse-cut serve: listening on http://%s:%d/\n", options.host.c_str(), port);
+    std::fflush(stdout);
+
+    std::atomic<bool> signalled{false};
+    std::thread watcher = signalWatcher(server, signals, signalled);
+    const bool listened = server.listen_after_bind();
+    // Listening failed rather than a signal stopping it: wake the watcher.
+    if (!signalled) pthread_kill(watcher.native_handle(), SIGTERM);
+    watcher.join();
+    return listened || signalled ? 0 : 1;
+}

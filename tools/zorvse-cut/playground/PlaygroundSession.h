@@ -1,0 +1,78 @@
+// The playground's one session over the host kit: the picture shown in the
+// page, the gestures, and what the page downloads. Every call but cancel()
+// holds one lock for its whole length, so requests are served one at a
+// time and a gesture's answer describes that gesture's result; cancel()
+// takes no lock and stops the gesture running on another thread.
+//
+// Each call returns the HTTP answer: a status, a body and its type. Kit
+// statuses map to 400 (bad argument), 409 (no picture yet) and 500 (no
+// memory); a cancelled gesture, or one the library ran out of time on, is
+// a 200 whose "outcome" says so ("cancelled", "no-result"), with nothing
+// changed.
+#pragma once
+
+#include <chrono>
+#include <mutex>
+#include <opencv2/core.hpp>
+#include <string>
+#include <vector>
+
+struct Reply {
+    int status = 200;
+    std::string body;
+    std::string contentType = "application/json";
+};
+
+class PlaygroundSession {
+public:
+    // `pictures`: files given on the command line, which the page may open.
+    explicit PlaygroundSession(std::vector<std::string> pictures);
+    ~PlaygroundSession();
+    PlaygroundSession(const PlaygroundSession&) = delete;
+    PlaygroundSession& operator=(const PlaygroundSession&) = delete;
+
+    // Loads picture `index` of the command line; "" on success, else why.
+    std::string openFile(size_t index);
+
+    Reply upload(const std::string& bytes);
+    Reply open(const std::string& body);
+    Reply box(const std::string& body);
+    Reply outline(const std::string& body);
+    Reply brush(const std::string& body);
+    Reply touchUp(const std::string& body);
+    Reply undo();
+    Reply redo();
+    Reply reset();
+    Reply cancel();
+    Reply state();
+
+    Reply picture();
+    Reply mask();
+    Reply cutout();
+    Reply preview();
+    Reply outlineFile();
+
+private:
+    struct LastGesture {
+        std::string verb;     // "" before the first
+        std::string outcome;  // "done", "cancelled", "no-result", "refused"
+        double ms = 0;
+        std::chrono::system_clock::time_point at;
+    };
+
+    // Runs one kit gesture (returning a kit status), times it and answers
+    // with the state and outline, or the kit's message.
+    template <class Call>
+    Reply runGesture(const char* verb, Call call);
+    Reply noPicture(const char* verb) const;
+    std::string stateJson() const;   // needs the lock
+    std::string shownOutline() const;  // needs the lock
+    cv::Mat shownMask() const;       // needs the lock; CV_8U 255 = object
+    void adopt(cv::Mat bgr, std::string bytes, std::string type, std::string name);
+
+    mutable std::mutex lock_;
+    std::vector<std::string> files_;
+    cv::Mat bgr_;
+    std::string bytes_, type_, name_;
+    LastGesture last_;
+};

@@ -1,0 +1,19 @@
+// An uploaded photo: checked to be a whole PNG or JPEG file, then decoded.
+#pragma once
+
+#include <opencv2/core.hpp>
+#include <string>
+
+struct UploadedPicture {
+    cv::Mat bgr;              // 8-bit BGR; empty on failure
+    std::string contentType;  // "image/png" or "image/jpeg"
+    int status = 200;         // 400 or 415 on failure
+    std::string error;        // "" on success
+};
+
+// Decodes `bytes` (a whole file). A body that is neither PNG nor JPEG gets
+// 415; an empty, truncated or undecodable one 400.
+UploadedPicture decodeUpload(const std::string& bytes);
+
+// Reads and decodes the file at `path` with the same checks.
+UploadedPicture readPictureFile(const std::string& path);

@@ -1,0 +1,357 @@
+// The playground page: draws gestures over the photo with pointer events and
+// sends them to the server's JSON API (see `zorvse-cut serve --help`).
+"use strict";
+
+const $ = (id) => document.getElementById(id);
+const photo = $("photo");
+const overlay = $("overlay");
+const photoContext = photo.getContext("2d");
+const overlayContext = overlay.getContext("2d");
+
+const page = {
+  state: null,          // the server's last state
+  outline: [],          // contours of the shown result, [[x, y], ...] each
+  image: null,          // the photo, decoded
+  photoPixels: null,    // its ImageData, for the cut-out view
+  maskStale: true,      // the cut-out view needs the mask again
+  stroke: null,         // the gesture being drawn: {tool, points}
+  pending: 0,           // requests in flight
+  queue: Promise.resolve(),
+  log: [],              // every gesture request sent: {path, body}
+};
+window.playground = page;
+
+// ---- Talking to the server -------------------------------------------------
+
+function showError(message) {
+  $("error-text").textContent = message;
+  $("error").hidden = false;
+}
+
+function clearError() {
+  $("error").hidden = true;
+}
+
+function setPending(delta) {
+  page.pending += delta;
+  document.body.dataset.pending = String(page.pending);
+}
+
+// One request; resolves to the parsed JSON answer, or null after showing
+// the server's error in the page.
+async function api(method, path, body, contentType = "application/json") {
+  setPending(1);
+  try {
+    const init = { method, headers: {} };
+    if (body !== undefined) {
+      init.body = contentType === "application/json" ? JSON.stringify(body) : body;
+      init.headers["Content-Type"] = contentType;
+    }
+    const response = await fetch(path, init);
+    let answer = null;
+    try {
+      answer = await response.json();
+    } catch (e) {
+      answer = null;
+    }
+    if (!response.ok) {
+      showError((answer && answer.error) || `${path}: HTTP ${response.status}`);
+      return null;
+    }
+    return answer;
+  } catch (e) {
+    showError(`${path}: the server did not answer (${e.message})`);
+    return null;
+  } finally {
+    setPending(-1);
+  }
+}
+
+// Gestures go one after another, in the order they were made.
+function enqueue(work) {
+  page.queue = page.queue.then(work, work);
+  return page.queue;
+}
+
+// A gesture: shows the spinner while it runs, then the result.
+function sendGesture(path, body) {
+  return enqueue(async () => {
+    page.log.push({ path, body: body === undefined ? null : body });
+    const spinner = setTimeout(() => { $("busy").hidden = false; }, 150);
+    const answer = await api("POST", path, body);
+    clearTimeout(spinner);
+    $("busy").hidden = true;
+    if (answer) showGestureAnswer(answer);
+  });
+}
+
+function showGestureAnswer(answer) {
+  page.outline = answer.outline || [];
+  showState(answer);
+  if (answer.outcome === "cancelled") showError("Cancelled: nothing changed.");
+  else if (answer.outcome === "no-result") showError("The cut took too long and gave no result: nothing changed.");
+  else clearError();
+  page.maskStale = true;
+  renderPhoto();
+  renderOverlay();
+}
+
+function showState(state) {
+  page.state = state;
+  $("undo").disabled = !state.canUndo;
+  $("redo").disabled = !state.canRedo;
+  const g = state.lastGesture;
+  $("last-gesture").textContent = g
+    ? `Last: ${g.verb} ${g.ms.toFixed(0)} ms (${g.outcome}) at ${new Date(g.at).toLocaleTimeString()}`
+    : "No gesture yet";
+  const pictures = $("pictures");
+  if (state.pictures && state.pictures.length > 1 && pictures.options.length === 0) {
+    state.pictures.forEach((name, i) => pictures.add(new Option(name, String(i))));
+    pictures.hidden = false;
+  }
+}
+
+// ---- The picture -----------------------------------------------------------
+
+async function loadPicture() {
+  const state = await api("GET", "/api/state");
+  if (!state) return;
+  showState(state);
+  if (!state.picture) {
+    $("empty").hidden = false;
+    return;
+  }
+  const response = await fetch(`/api/picture?t=${Date.now()}`);
+  const image = await createImageBitmap(await response.blob());
+  page.image = image;
+  page.photoPixels = null;
+  for (const c of [photo, overlay]) {
+    c.width = image.width;
+    c.height = image.height;
+  }
+  $("empty").hidden = true;
+  page.outline = (await api("GET", "/api/outline.json")) || [];
+  page.maskStale = true;
+  renderPhoto();
+  renderOverlay();
+  document.body.dataset.picture = `${image.width}x${image.height}`;
+}
+
+async function renderPhoto() {
+  if (!page.image) return;
+  const view = document.querySelector("input[name=view]:checked").value;
+  if (view === "preview") {
+    photoContext.drawImage(page.image, 0, 0);
+    return;
+  }
+  if (page.maskStale) {
+    setPending(1);
+    try {
+      const response = await fetch(`/api/mask.png?t=${Date.now()}`);
+      if (!response.ok) return;
+      const mask = await createImageBitmap(await response.blob());
+      const scratch = new OffscreenCanvas(mask.width, mask.height);
+      const context = scratch.getContext("2d");
+      context.drawImage(mask, 0, 0);
+      page.maskPixels = context.getImageData(0, 0, mask.width, mask.height).data;
+      page.maskStale = false;
+    } finally {
+      setPending(-1);
+    }
+  }
+  if (!page.photoPixels) {
+    photoContext.drawImage(page.image, 0, 0);
+    page.photoPixels = photoContext.getImageData(0, 0, photo.width, photo.height);
+  }
+  const out = new ImageData(new Uint8ClampedArray(page.photoPixels.data), photo.width, photo.height);
+  const d = out.data;
+  const m = page.maskPixels;
+  for (let i = 3; i < d.length; i += 4) d[i] = m[i - 1];
+  photoContext.putImageData(out, 0, 0);
+}
+
+// The outline of the shown result and the gesture being drawn.
+function renderOverlay() {
+  const c = overlayContext;
+  c.clearRect(0, 0, overlay.width, overlay.height);
+  const scale = overlay.width / Math.max(1, overlay.getBoundingClientRect().width);
+  c.lineJoin = "round";
+  c.lineCap = "round";
+  c.strokeStyle = "#ffff00";
+  c.lineWidth = 2 * scale;
+  for (const contour of page.outline) {
+    if (contour.length < 2) continue;
+    c.beginPath();
+    c.moveTo(contour[0][0] + 0.5, contour[0][1] + 0.5);
+    for (const [x, y] of contour) c.lineTo(x + 0.5, y + 0.5);
+    c.closePath();
+    c.stroke();
+  }
+  const s = page.stroke;
+  if (!s || s.points.length === 0) return;
+  const p = s.points;
+  if (s.tool === "box") {
+    const [a, b] = [p[0], p[p.length - 1]];
+    c.setLineDash([6 * scale, 4 * scale]);
+    c.strokeStyle = "#00e0ff";
+    c.strokeRect(Math.min(a[0], b[0]), Math.min(a[1], b[1]), Math.abs(b[0] - a[0]) + 1, Math.abs(b[1] - a[1]) + 1);
+    c.setLineDash([]);
+    return;
+  }
+  c.beginPath();
+  c.moveTo(p[0][0], p[0][1]);
+  for (const [x, y] of p) c.lineTo(x, y);
+  const adds = s.tool.endsWith("fg") || s.tool === "outline-add";
+  if (s.tool.startsWith("outline")) {
+    c.closePath();
+    c.fillStyle = adds ? "rgba(0, 200, 0, 0.25)" : "rgba(230, 0, 0, 0.25)";
+    c.fill();
+    c.strokeStyle = adds ? "#00c000" : "#e00000";
+    c.lineWidth = 2 * scale;
+  } else {
+    c.strokeStyle = adds ? "rgba(0, 200, 0, 0.5)" : "rgba(230, 0, 0, 0.5)";
+    c.lineWidth = 2 * radius() + 1;
+  }
+  c.stroke();
+}
+
+// ---- Drawing gestures --------------------------------------------------------
+
+function tool() {
+  return document.querySelector("input[name=tool]:checked").value;
+}
+
+function radius() {
+  return Number($("radius").value);
+}
+
+// A pointer position in picture pixels, kept inside the picture.
+function picturePoint(event) {
+  const r = overlay.getBoundingClientRect();
+  const x = Math.floor(((event.clientX - r.left) * overlay.width) / r.width);
+  const y = Math.floor(((event.clientY - r.top) * overlay.height) / r.height);
+  return [Math.min(Math.max(x, 0), overlay.width - 1), Math.min(Math.max(y, 0), overlay.height - 1)];
+}
+
+overlay.addEventListener("pointerdown", (event) => {
+  if (!page.image || event.button !== 0) return;
+  overlay.setPointerCapture(event.pointerId);
+  page.stroke = { tool: tool(), points: [picturePoint(event)] };
+  renderOverlay();
+});
+
+overlay.addEventListener("pointermove", (event) => {
+  const s = page.stroke;
+  if (!s) return;
+  const p = picturePoint(event);
+  const last = s.points[s.points.length - 1];
+  if (s.tool === "box") s.points = [s.points[0], p];
+  else if (p[0] !== last[0] || p[1] !== last[1]) s.points.push(p);
+  renderOverlay();
+});
+
+overlay.addEventListener("pointerup", (event) => {
+  const s = page.stroke;
+  if (!s) return;
+  page.stroke = null;
+  const p = picturePoint(event);
+  const last = s.points[s.points.length - 1];
+  if (s.tool === "box") s.points = [s.points[0], p];
+  else if (p[0] !== last[0] || p[1] !== last[1]) s.points.push(p);
+  renderOverlay();
+  finishGesture(s);
+});
+
+overlay.addEventListener("pointercancel", () => {
+  page.stroke = null;
+  renderOverlay();
+});
+
+function finishGesture(s) {
+  const points = s.points;
+  const [kind, mode] = s.tool.split("-");
+  if (kind === "box") {
+    const [a, b] = [points[0], points[points.length - 1]];
+    if (Math.abs(b[0] - a[0]) < 2 || Math.abs(b[1] - a[1]) < 2) {
+      showError("Drag a rectangle around the object (a click is not a box).");
+      return;
+    }
+    sendGesture("/api/box", { x1: a[0], y1: a[1], x2: b[0], y2: b[1] });
+  } else if (kind === "outline") {
+    if (points.length < 3) {
+      showError("Draw an outline around the part to add or remove.");
+      return;
+    }
+    sendGesture("/api/outline", { mode, points });
+  } else {
+    sendGesture(kind === "brush" ? "/api/brush" : "/api/touchup", { mode, radius: radius(), points });
+  }
+}
+
+// ---- Buttons and keys --------------------------------------------------------
+
+function undo() {
+  if (page.state && page.state.canUndo) sendGesture("/api/undo");
+}
+
+function redo() {
+  if (page.state && page.state.canRedo) sendGesture("/api/redo");
+}
+
+$("undo").addEventListener("click", undo);
+$("redo").addEventListener("click", redo);
+$("reset").addEventListener("click", () => sendGesture("/api/reset"));
+$("cancel").addEventListener("click", () => api("POST", "/api/cancel"));
+$("error-close").addEventListener("click", clearError);
+
+document.addEventListener("keydown", (event) => {
+  if (!(event.ctrlKey || event.metaKey) || event.altKey) return;
+  const key = event.key.toLowerCase();
+  if (key === "z" && !event.shiftKey) undo();
+  else if ((key === "z" && event.shiftKey) || key === "y") redo();
+  else return;
+  event.preventDefault();
+});
+
+$("radius").addEventListener("input", () => {
+  $("radius-value").textContent = $("radius").value;
+});
+
+for (const input of document.querySelectorAll("input[name=view]"))
+  input.addEventListener("change", () => {
+    renderPhoto();
+    renderOverlay();
+  });
+
+// Fit the window, or show the picture's pixels one to one.
+$("zoom").addEventListener("click", () => {
+  const stage = $("stage");
+  stage.classList.toggle("fit");
+  $("zoom").textContent = stage.classList.contains("fit") ? "100 %" : "Fit";
+  renderOverlay();
+});
+
+$("upload").addEventListener("change", async () => {
+  const file = $("upload").files[0];
+  if (!file) return;
+  await enqueue(async () => {
+    const answer = await api("POST", "/api/upload", file, file.type || "application/octet-stream");
+    if (answer) {
+      clearError();
+      await loadPicture();
+    }
+  });
+  $("upload").value = "";
+});
+
+$("pictures").addEventListener("change", () =>
+  enqueue(async () => {
+    const answer = await api("POST", "/api/open", { index: Number($("pictures").value) });
+    if (answer) {
+      clearError();
+      await loadPicture();
+    }
+  }));
+
+$("stage").classList.add("fit");
+enqueue(loadPicture);
