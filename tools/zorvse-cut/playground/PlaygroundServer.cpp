@@ -90,8 +90,8 @@ void answerUnrouted(const std::vector<Route>& routes, size_t maxUploadBytes,
     logRefusal(req, res.status, res.body);
 }
 
-// Stops the server on SIGINT or SIGTERM. The signals are blocked in every
-// thread (the server's pool is created after this) and waited for here.
+// Stops the server on SIGINT or SIGTERM, which every thread blocks and this
+// one waits for.
 std::thread signalWatcher(httplib::Server& server, sigset_t signals,
                           std::atomic<bool>& signalled) {
     return std::thread([&server, &signalled, signals] {
@@ -105,6 +105,14 @@ std::thread signalWatcher(httplib::Server& server, sigset_t signals,
 }  // namespace
 
 int runPlayground(const ServeOptions& options) {
+    // First of all, so that every thread started later (the library's
+    // OpenMP team, the server's pool) inherits the mask.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
     PlaygroundSession session(options.images);
     if (!options.images.empty()) {
         const std::string error = session.openFile(0);
@@ -114,11 +122,6 @@ int runPlayground(const ServeOptions& options) {
         }
     }
 
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     httplib::Server server;
     server.set_payload_max_length(options.maxUploadBytes);
