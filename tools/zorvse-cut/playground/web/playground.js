@@ -111,6 +111,8 @@ function showState(state) {
   }
 }
 
+page.sendGesture = sendGesture;
+
 // ---- The picture -----------------------------------------------------------
 
 async function loadPicture() {
