@@ -6,6 +6,7 @@
 // its cut-out view. A plain program that prints tables.
 //
 //   bench_playground [RUNS]      (default 5 runs of each gesture)
+//   bench_playground --kit FILE RUNS   (the direct side, run by the above)
 #include <httplib.h>
 
 #include <algorithm>
@@ -108,7 +109,44 @@ std::vector<Gesture> gestures() {
     };
 }
 
-void benchSize(double megapixels, int runs) {
+// The kit's medians on the picture in `file`, in a process of their own as
+// the server is: "name ms" lines on standard output.
+int kitMain(const std::string& file, int runs) {
+    const cv::Mat bgr = cv::imread(file, cv::IMREAD_COLOR);
+    const double s = bgr.cols / 600.0;
+    const std::vector<Gesture> list = gestures();
+    std::vector<std::vector<double>> times(list.size());
+    zorvseHostLoadBytes(bgr.cols, bgr.rows, bgr.data, bgr.step, ZORVSE_HOST_BGR);
+    for (int r = 0; r < runs; ++r)
+        for (size_t g = 0; g < list.size(); ++g) {
+            const auto t0 = Clock::now();
+            if (list[g].kit(s) != ZORVSE_HOST_OK)
+                std::fprintf(stderr, "kit %s: %s\n", list[g].name, zorvseHostLastError());
+            // The page needs the outline after every gesture; a host of the
+            // kit drawing it would fetch it too.
+            std::vector<int32_t> flat(static_cast<size_t>(zorvseHostOutlines(nullptr, 0)));
+            zorvseHostOutlines(flat.data(), static_cast<int>(flat.size()));
+            times[g].push_back(msSince(t0));
+        }
+    zorvseHostClose();
+    for (size_t g = 0; g < list.size(); ++g) std::printf("%zu %.3f\n", g, median(times[g]));
+    return 0;
+}
+
+std::vector<double> kitMedians(const char* self, const std::string& file, int runs, size_t n) {
+    const std::string cmd = std::string(self) + " --kit " + file + " " + std::to_string(runs);
+    std::vector<double> medians(n, 0);
+    FILE* in = popen(cmd.c_str(), "r");
+    if (!in) return medians;
+    size_t g = 0;
+    double ms = 0;
+    while (std::fscanf(in, "%zu %lf", &g, &ms) == 2)
+        if (g < n) medians[g] = ms;
+    pclose(in);
+    return medians;
+}
+
+void benchSize(const char* self, double megapixels, int runs) {
     const cv::Mat photo = cv::imread(std::string(ZORVSE_EXAMPLES_DIR) + "/coffee.png");
     const double s = std::sqrt(megapixels * 1e6 / photo.total());
     cv::Mat bgr;
@@ -116,36 +154,23 @@ void benchSize(double megapixels, int runs) {
     const fs::path file = fs::temp_directory_path() /
                           ("zorvse-bench-playground-" + std::to_string(getpid()) + ".png");
     cv::imwrite(file.string(), bgr, {cv::IMWRITE_PNG_COMPRESSION, 1});
+    const double scale = bgr.cols / 600.0;
     std::printf("\n%d x %d (%.1f MP), %d runs, load average %s\n", bgr.cols, bgr.rows,
                 bgr.total() / 1e6, runs, loadAverage().c_str());
 
     const std::vector<Gesture> list = gestures();
-    std::vector<std::vector<double>> direct(list.size()), inServer(list.size()),
-        roundTrip(list.size());
-    // Through the kit in this process.
-    zorvseHostLoadBytes(bgr.cols, bgr.rows, bgr.data, bgr.step, ZORVSE_HOST_BGR);
-    for (int r = 0; r < runs; ++r)
-        for (size_t g = 0; g < list.size(); ++g) {
-            const auto t0 = Clock::now();
-            if (list[g].kit(s) != ZORVSE_HOST_OK)
-                std::printf("  kit %s: %s\n", list[g].name, zorvseHostLastError());
-            // The page needs the outline after every gesture; the kit's
-            // own host would fetch it too.
-            std::vector<int32_t> flat(static_cast<size_t>(zorvseHostOutlines(nullptr, 0)));
-            zorvseHostOutlines(flat.data(), static_cast<int>(flat.size()));
-            direct[g].push_back(msSince(t0));
-        }
-    zorvseHostClose();
+    const std::vector<double> direct = kitMedians(self, file.string(), runs, list.size());
+    std::vector<std::vector<double>> inServer(list.size()), roundTrip(list.size());
 
     // Through the server, over HTTP on the loopback.
     ServerProcess server(ZORVSE_CUT_PATH, {file.string()});
     httplib::Client client("127.0.0.1", server.port());
     client.set_read_timeout(300, 0);
     double maskMs = 0, cutoutMs = 0, stateMs = 0;
-    size_t outlineBytes = 0;
+    size_t answerBytes = 0;
     for (int r = 0; r < runs; ++r)
         for (size_t g = 0; g < list.size(); ++g) {
-            const std::string body = list[g].body(s);
+            const std::string body = list[g].body(scale);
             const auto t0 = Clock::now();
             const auto res = client.Post(list[g].path, body, "application/json");
             const double ms = msSince(t0);
@@ -156,7 +181,7 @@ void benchSize(double megapixels, int runs) {
             const auto v = nlohmann::json::parse(res->body);
             roundTrip[g].push_back(ms);
             inServer[g].push_back(v["lastGesture"]["ms"].get<double>());
-            if (g == 0) outlineBytes = res->body.size();
+            if (g == 0) answerBytes = res->body.size();
         }
     for (int r = 0; r < runs; ++r) {
         auto t0 = Clock::now();
@@ -175,30 +200,25 @@ void benchSize(double megapixels, int runs) {
     std::printf("  %-15s %10s %12s %12s %12s %9s %9s\n", "gesture", "kit ms", "in server ms",
                 "round trip", "overhead ms", "overhead", "vs kit");
     for (size_t g = 0; g < list.size(); ++g) {
-        const double k = median(direct[g]), in = median(inServer[g]), rt = median(roundTrip[g]);
-        // The server's share: what the round trip adds to the gesture the
-        // kit ran inside it.
+        const double k = direct[g], in = median(inServer[g]), rt = median(roundTrip[g]);
         std::printf("  %-15s %10.1f %12.1f %12.1f %12.1f %8.1f%% %+8.1f%%\n", list[g].name, k, in,
                     rt, rt - in, 100.0 * (rt - in) / rt, 100.0 * (rt - k) / k);
     }
     std::printf("  box answer %zu bytes (state and outline); GET mask.png %.1f ms, "
                 "cutout.png %.1f ms, state %.1f ms\n",
-                outlineBytes, maskMs, cutoutMs, stateMs);
+                answerBytes, maskMs, cutoutMs, stateMs);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    // OpenCV's own worker threads (woken by the resize and the PNG writer
-    // here) would otherwise spin beside the library's OpenMP team in this
-    // process only, and slow the direct runs against the server's.
-    cv::setNumThreads(0);
+    if (argc == 4 && std::string(argv[1]) == "--kit") return kitMain(argv[2], std::atoi(argv[3]));
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    std::printf("zorvse-cut serve against the host kit: medians; overhead = round trip - the\n"
-                "kit's time inside the server, as a share of the round trip; vs kit = the\n"
-                "round trip against the same gesture through the kit in this process\n");
-    benchSize(2, runs);
-    benchSize(12, runs);
+    std::printf("zorvse-cut serve against the host kit, each in a process of its own: medians.\n"
+                "overhead = round trip - the kit's time inside the server, as a share of the\n"
+                "round trip; vs kit = the round trip against the same gesture through the kit\n");
+    benchSize(argv[0], 2, runs);
+    benchSize(argv[0], 12, runs);
     std::printf("\nload average at the end %s\n", loadAverage().c_str());
     return 0;
 }

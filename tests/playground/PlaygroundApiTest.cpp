@@ -206,6 +206,9 @@ TEST_F(PlaygroundApi, DownloadsAreTheShownResult) {
     ASSERT_EQ(preview.type(), CV_8UC3);
     ASSERT_EQ(cutout.size(), photo.size());
     ASSERT_EQ(preview.size(), photo.size());
+    const std::string raw = client_->get("/api/mask.raw").body;
+    ASSERT_EQ(raw.size(), mask.total());
+    EXPECT_TRUE(same(cv::Mat(mask.size(), CV_8UC1, const_cast<char*>(raw.data())), mask));
     cv::Mat alpha, colour;
     cv::extractChannel(cutout, alpha, 3);
     EXPECT_TRUE(same(alpha, mask));
@@ -345,7 +348,7 @@ TEST(PlaygroundApiWithoutPicture, GesturesAndDownloadsBeforeAPictureAre409) {
         EXPECT_EQ(a.status, 409) << path;
         EXPECT_NE(a.error().find("no picture yet"), std::string::npos) << a.body;
     }
-    for (const char* path : {"/api/mask.png", "/api/cutout.png", "/api/preview.png",
+    for (const char* path : {"/api/mask.png", "/api/mask.raw", "/api/cutout.png", "/api/preview.png",
                              "/api/outline.json", "/api/picture"})
         EXPECT_EQ(client.get(path).status, 409) << path;
     EXPECT_EQ(client.post("/api/cancel", "").status, 200);

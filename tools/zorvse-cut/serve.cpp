@@ -24,6 +24,7 @@ API (JSON bodies; errors are 4xx with {"error": "..."}):
   POST /api/undo, /api/redo, /api/reset, /api/cancel
   GET  /api/state        size, hasResult, canUndo, canRedo, lastGesture
   GET  /api/picture, /api/mask.png, /api/cutout.png, /api/preview.png, /api/outline.json
+  GET  /api/mask.raw     the mask as width * height bytes, 255 = object
 Gestures answer with the state, "outcome" ("done", "cancelled", "no-result")
 and "outline" (the shown outline: a list of contours, each a list of [x, y]).)";
 

@@ -50,6 +50,7 @@ std::vector<Route> apiRoutes(PlaygroundSession& s) {
         {"GET", "/api/state", [&s](const httplib::Request&) { return s.state(); }},
         {"GET", "/api/picture", [&s](const httplib::Request&) { return s.picture(); }},
         {"GET", "/api/mask.png", [&s](const httplib::Request&) { return s.mask(); }},
+        {"GET", "/api/mask.raw", [&s](const httplib::Request&) { return s.rawMask(); }},
         {"GET", "/api/cutout.png", [&s](const httplib::Request&) { return s.cutout(); }},
         {"GET", "/api/preview.png", [&s](const httplib::Request&) { return s.preview(); }},
         {"GET", "/api/outline.json", [&s](const httplib::Request&) { return s.outlineFile(); }},
@@ -86,7 +87,7 @@ void answerUnrouted(const std::vector<Route>& routes, size_t maxUploadBytes,
     } else {
         message = "the request could not be served (HTTP " + std::to_string(res.status) + ")";
     }
-    res.set_content(errorJson(message), "application/json");
+    res.set_content(errorJson(message), kJsonType);
     logRefusal(req, res.status, res.body);
 }
 
@@ -125,6 +126,9 @@ int runPlayground(const ServeOptions& options) {
 
     httplib::Server server;
     server.set_payload_max_length(options.maxUploadBytes);
+    // The headers and the body go out in separate writes: without this the
+    // body waits for the client's delayed acknowledgement, some 40 ms.
+    server.set_tcp_nodelay(true);
     const std::vector<Route> routes = apiRoutes(session);
     for (const Route& r : routes) {
         auto serve = [&r](const httplib::Request& req, httplib::Response& res) {
@@ -163,7 +167,7 @@ int runPlayground(const ServeOptions& options) {
         } catch (...) {
         }
         res.status = 500;
-        res.set_content(errorJson("the server failed: " + what), "application/json");
+        res.set_content(errorJson("the server failed: " + what), kJsonType);
         logRefusal(req, 500, res.body);
     });
 

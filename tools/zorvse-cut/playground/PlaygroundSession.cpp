@@ -266,6 +266,17 @@ Reply PlaygroundSession::mask() {
     return pngReply(m, "mask");
 }
 
+Reply PlaygroundSession::rawMask() {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (bgr_.empty()) return noPicture("mask");
+    Reply r;
+    r.body.resize(bgr_.total());
+    if (zorvseHostMask(reinterpret_cast<uint8_t*>(r.body.data()), 255, 0) != ZORVSE_HOST_OK)
+        return errorReply(500, std::string("mask: ") + zorvseHostLastError());
+    r.contentType = "application/octet-stream";
+    return r;
+}
+
 Reply PlaygroundSession::cutout() {
     std::lock_guard<std::mutex> hold(lock_);
     if (bgr_.empty()) return noPicture("cutout");

@@ -17,10 +17,14 @@
 #include <string>
 #include <vector>
 
+inline constexpr const char* kJsonType = "application/json; charset=utf-8";
+
 struct Reply {
     int status = 200;
     std::string body;
-    std::string contentType = "application/json";
+    // With a charset, which also keeps the HTTP library from compressing it:
+    // on the loopback its brotli costs more than it saves (25 ms for 20 kB).
+    std::string contentType = kJsonType;
 };
 
 class PlaygroundSession {
@@ -48,6 +52,7 @@ public:
 
     Reply picture();
     Reply mask();
+    Reply rawMask();  // width * height bytes, 255 = object: what the page draws with
     Reply cutout();
     Reply preview();
     Reply outlineFile();

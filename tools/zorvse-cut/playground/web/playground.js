@@ -12,7 +12,9 @@ const page = {
   state: null,          // the server's last state
   outline: [],          // contours of the shown result, [[x, y], ...] each
   image: null,          // the photo, decoded
-  photoPixels: null,    // its ImageData, for the cut-out view
+  cutout: null,         // its ImageData, whose alpha the cut-out view sets
+  mask: null,           // the shown mask, one byte a pixel (255 = object)
+  shown: null,          // what the photo canvas shows: "photo" or "cutout"
   maskStale: true,      // the cut-out view needs the mask again
   stroke: null,         // the gesture being drawn: {tool, points}
   pending: 0,           // requests in flight
@@ -76,23 +78,27 @@ function enqueue(work) {
 // A gesture: shows the spinner while it runs, then the result.
 function sendGesture(path, body) {
   return enqueue(async () => {
-    page.log.push({ path, body: body === undefined ? null : body });
+    const entry = { path, body: body === undefined ? null : body };
+    page.log.push(entry);
+    const start = performance.now();
     const spinner = setTimeout(() => { $("busy").hidden = false; }, 150);
     const answer = await api("POST", path, body);
     clearTimeout(spinner);
     $("busy").hidden = true;
-    if (answer) showGestureAnswer(answer);
+    if (answer) await showGestureAnswer(answer);
+    // From sending to the result drawn: what the user waits for.
+    entry.ms = performance.now() - start;
   });
 }
 
-function showGestureAnswer(answer) {
+async function showGestureAnswer(answer) {
   page.outline = answer.outline || [];
   showState(answer);
   if (answer.outcome === "cancelled") showError("Cancelled: nothing changed.");
   else if (answer.outcome === "no-result") showError("The cut took too long and gave no result: nothing changed.");
   else clearError();
   page.maskStale = true;
-  renderPhoto();
+  await renderPhoto();
   renderOverlay();
 }
 
@@ -126,7 +132,8 @@ async function loadPicture() {
   const response = await fetch(`/api/picture?t=${Date.now()}`);
   const image = await createImageBitmap(await response.blob());
   page.image = image;
-  page.photoPixels = null;
+  page.cutout = null;
+  page.shown = null;
   for (const c of [photo, overlay]) {
     c.width = image.width;
     c.height = image.height;
@@ -139,37 +146,39 @@ async function loadPicture() {
   document.body.dataset.picture = `${image.width}x${image.height}`;
 }
 
+// The photo, or in the cut-out view the photo with the mask as its alpha
+// over the page's checkerboard. The mask comes as raw bytes, one a pixel:
+// no encoding on the server, no decoding here.
 async function renderPhoto() {
   if (!page.image) return;
   const view = document.querySelector("input[name=view]:checked").value;
   if (view === "preview") {
-    photoContext.drawImage(page.image, 0, 0);
+    // The photo itself does not change with a gesture.
+    if (page.shown !== "photo") photoContext.drawImage(page.image, 0, 0);
+    page.shown = "photo";
     return;
   }
   if (page.maskStale) {
     setPending(1);
     try {
-      const response = await fetch(`/api/mask.png?t=${Date.now()}`);
+      const response = await fetch(`/api/mask.raw?t=${Date.now()}`);
       if (!response.ok) return;
-      const mask = await createImageBitmap(await response.blob());
-      const scratch = new OffscreenCanvas(mask.width, mask.height);
-      const context = scratch.getContext("2d");
-      context.drawImage(mask, 0, 0);
-      page.maskPixels = context.getImageData(0, 0, mask.width, mask.height).data;
+      page.mask = new Uint8Array(await response.arrayBuffer());
       page.maskStale = false;
     } finally {
       setPending(-1);
     }
   }
-  if (!page.photoPixels) {
+  if (!page.cutout) {
     photoContext.drawImage(page.image, 0, 0);
-    page.photoPixels = photoContext.getImageData(0, 0, photo.width, photo.height);
+    page.cutout = photoContext.getImageData(0, 0, photo.width, photo.height);
   }
-  const out = new ImageData(new Uint8ClampedArray(page.photoPixels.data), photo.width, photo.height);
-  const d = out.data;
-  const m = page.maskPixels;
-  for (let i = 3; i < d.length; i += 4) d[i] = m[i - 1];
-  photoContext.putImageData(out, 0, 0);
+  const d = page.cutout.data;
+  const m = page.mask;
+  if (m.length * 4 !== d.length) return;
+  for (let i = 0, j = 3; i < m.length; ++i, j += 4) d[j] = m[i];
+  photoContext.putImageData(page.cutout, 0, 0);
+  page.shown = "cutout";
 }
 
 // The outline of the shown result and the gesture being drawn.
