@@ -36,6 +36,7 @@ try:
     from selenium.webdriver.common.actions import interaction
     from selenium.webdriver.common.by import By
     from selenium.webdriver.common.keys import Keys
+    from selenium.common.exceptions import ElementNotInteractableException
 except ImportError as e:  # pragma: no cover - depends on the machine
     print(f"skipped: {e}")
     sys.exit(SKIP)
@@ -54,11 +55,12 @@ def find(setting, *names):
 
 
 class Server:
-    """zorvse-cut serve --port 0 on the bundled photo."""
+    """zorvse-cut serve --port 0 on the bundled photo, or on `picture`."""
 
-    def __init__(self):
+    def __init__(self, picture=None):
+        picture = picture or os.path.join(SOURCE, "examples", "coffee.png")
         self.process = subprocess.Popen(
-            [CUT, "serve", "--port", "0", os.path.join(SOURCE, "examples", "coffee.png")],
+            [CUT, "serve", "--port", "0", picture],
             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         line = self.process.stdout.readline()
         self.url = line.strip().rsplit(" ", 1)[-1].rstrip("/")
@@ -133,6 +135,14 @@ class PlaygroundPage(unittest.TestCase):
             time.sleep(0.05)
         self.fail("the page stayed busy")
 
+    def open_page(self, server, size):
+        self.driver.get(server.url + "/")
+        end = time.time() + 60
+        while self.driver.execute_script("return document.body.dataset.picture") != size:
+            self.assertLess(time.time(), end, "the photo did not load")
+            time.sleep(0.05)
+        self.wait_idle()
+
     def client_point(self, x, y):
         """Viewport coordinates of the middle of picture pixel (x, y)."""
         r = self.driver.execute_script(
@@ -182,12 +192,7 @@ class PlaygroundPage(unittest.TestCase):
 
     def test_gestures_undo_redo_and_the_masks_the_page_gets(self):
         d = self.driver
-        d.get(self.server.url + "/")
-        end = time.time() + 30
-        while d.execute_script("return document.body.dataset.picture") != "600x400":
-            self.assertLess(time.time(), end, "the photo did not load")
-            time.sleep(0.05)
-        self.wait_idle()
+        self.open_page(self.server, "600x400")
         self.assertEqual(self.buttons(), (False, False))
 
         masks = []  # the page's mask after each gesture
@@ -297,6 +302,55 @@ class PlaygroundPage(unittest.TestCase):
         d.find_element(By.ID, "zoom").click()
         width = d.execute_script("return document.getElementById('overlay').getBoundingClientRect().width")
         self.assertEqual(round(width), 600)
+
+    def test_the_spinners_cancel_button_stops_a_running_cut(self):
+        # The photo at 12 MP, so that the box cut runs long enough to click.
+        photo = Image.open(os.path.join(SOURCE, "examples", "coffee.png")).convert("RGB")
+        fd, path = tempfile.mkstemp(suffix=".png")
+        os.close(fd)
+        photo.resize((4242, 2828), Image.BILINEAR).save(path, compress_level=1)
+        server = Server(path)
+        os.remove(path)
+        try:
+            self.open_page(server, "4242x2828")
+            d = self.driver
+            box = "window.playground.sendGesture('/api/box', {x1: 509, y1: 70, x2: 3408, y2: 2772})"
+
+            def wait_for_spinner():
+                end = time.time() + 30
+                while not d.find_element(By.ID, "busy").is_displayed():
+                    self.assertLess(time.time(), end, "no spinner")
+                    time.sleep(0.01)
+
+            # A first cut runs to its end, with the spinner on screen meanwhile.
+            d.execute_script(box)
+            wait_for_spinner()
+            self.screenshot("playground-spinner.png")
+            self.wait_idle()
+            self.assertEqual(self.shown_state()["lastGesture"]["outcome"], "done")
+            before = server.get("/api/mask.raw")
+            # A brush is cancelled from the spinner (tried again should it
+            # end before the click lands): the cut shown stays.
+            brush = ("window.playground.sendGesture('/api/brush', {mode: 'bg', radius: 70,"
+                     " points: [[1060, 2615], [2120, 2670], [3180, 2650]]})")
+            for _ in range(3):
+                d.execute_script(brush)
+                wait_for_spinner()
+                try:
+                    d.find_element(By.ID, "cancel").click()
+                except ElementNotInteractableException:
+                    pass
+                self.wait_idle()
+                state = self.shown_state()
+                if state["lastGesture"]["outcome"] == "cancelled":
+                    break
+            self.assertEqual(state["lastGesture"]["outcome"], "cancelled")
+            self.assertTrue(state["hasResult"])
+            self.assertEqual(server.get("/api/mask.raw"), before)
+            self.assertFalse(d.find_element(By.ID, "busy").is_displayed())
+            self.assertIn("Cancelled", d.find_element(By.ID, "error-text").text)
+        finally:
+            server.stop()
 
 
 if __name__ == "__main__":
