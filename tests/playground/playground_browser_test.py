@@ -46,7 +46,8 @@ CUT, SOURCE, OUT = sys.argv[1:4] if len(sys.argv) >= 4 else (None, None, None)
 
 def find(setting, *names):
     if os.environ.get(setting):
-        return os.environ[setting]
+        path = os.environ[setting]
+        return path if os.access(path, os.X_OK) else None
     for n in names:
         path = shutil.which(n)
         if path:
