@@ -86,7 +86,8 @@ void zorvseHostClose(void);
 
 /* A rectangle around the object, corners inclusive and in either order;
  * clipped to the picture, refused when no pixel of it lies inside. Starts
- * the cut afresh (a new history). */
+ * the cut afresh: the earlier results and their history are forgotten
+ * first, so a box that is cancelled leaves no result shown. */
 int zorvseHostBoxCut(int x1, int y1, int x2, int y2);
 
 /* A closed outline (the last point joins the first): add != 0 adds its

@@ -1,10 +1,12 @@
 // zorvse-cut session: replays a whole interactive session from a gesture
-// script, one gesture a line, through the public header alone, and prints
-// one line per gesture: its number, kind, time and the object's size.
+// script, one gesture a line, through the host kit (itself a plain client of
+// the public header), and prints one line per gesture: its number, kind,
+// time and the object's size.
 //
 // Script lines (numbers are integers in picture pixels; points outside the
 // picture are clamped as the library clamps stroke points):
-//   box X1 Y1 X2 Y2         a rectangle around the object, corners inclusive
+//   box X1 Y1 X2 Y2         a rectangle around the object, corners inclusive;
+//                           it starts the cut afresh
 //   add X Y X Y X Y ...     a closed outline adding its inside (3+ points)
 //   remove X Y X Y X Y ...  a closed outline removing its inside
 //   fg R X Y ...            a foreground brush of radius R along the points
@@ -22,7 +24,7 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
-#include <opencv2/imgproc.hpp>
+#include <opencv2/core.hpp>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -30,22 +32,12 @@
 
 #include "Commands.h"
 #include "HostImages.h"
-#include "ZORVSE_Lib.h"
+#include "ZORVSEHost.h"
 
 namespace {
 
 constexpr int kExitFailure = 1;  // unreadable input, unwritable output
 constexpr int kExitScript = 2;   // a malformed script
-
-// Host mask codes, and a value the library never writes, so that an
-// untouched buffer is told apart from a delivered mask.
-constexpr uint8_t kHostObject = 0;
-constexpr uint8_t kHostBackground = 255;
-constexpr uint8_t kUntouched = 1;
-
-// Marker codes and stroke types of the library.
-constexpr int32_t kMarkBackground = 1, kMarkForeground = 2, kMarkProbableForeground = 4;
-constexpr int kOutlineAdd = 0, kOutlineRemove = 1, kBrushForeground = 2, kBrushBackground = 3;
 
 enum class Kind { Box, Add, Remove, Fg, Bg, TouchFg, TouchBg, Undo, Redo, Save };
 
@@ -174,122 +166,72 @@ std::optional<std::vector<Gesture>> readScript(const std::string& path, bool& un
     return gestures;
 }
 
-// The host's side of the session: the picture, and what the user sees.
+// The host's side of the session: the picture, and what the user sees, kept
+// by the host kit.
 class Session {
   public:
-    explicit Session(const cv::Mat& bgr)
-        : bgr_(bgr),
-          w_(bgr.cols),
-          h_(bgr.rows),
-          pixels_(hostPixels(bgr)),
-          preview_(pixels_),
-          shown_(pixels_.size(), kHostBackground) {
-        deinitSegmentation();
-        resetSegmentationInterface();
-        setSourceImage(w_, h_, pixels_.data());
-        initSegmentationEngine(0);
+    explicit Session(const cv::Mat& bgr) : bgr_(bgr), w_(bgr.cols), h_(bgr.rows) {
+        loaded_ = zorvseHostLoadBytes(w_, h_, bgr.data, bgr.step, ZORVSE_HOST_BGR) == ZORVSE_HOST_OK;
+        if (!loaded_) report("load");
     }
-    ~Session() { deinitSegmentation(); }
+    ~Session() { zorvseHostClose(); }
 
-    // Runs one gesture and keeps what the library delivered.
+    bool loaded() const { return loaded_; }
+
+    // Runs one gesture; a gesture the kit refuses or that gives no result
+    // is reported and leaves what is shown.
     void run(const Gesture& g) {
-        std::vector<uint8_t> mask(pixels_.size(), kUntouched);
-        std::vector<uint32_t> preview(pixels_);
+        const int32_t* xy = g.values.data();
+        const int n = static_cast<int>(g.values.size());
+        int status = ZORVSE_HOST_OK;
         switch (g.kind) {
-            case Kind::Box: runBox(g, preview, mask); break;
-            case Kind::Add: runOutline(g, kOutlineAdd, preview, mask); break;
-            case Kind::Remove: runOutline(g, kOutlineRemove, preview, mask); break;
-            case Kind::Fg: runBrush(g, kMarkForeground, kBrushForeground, false, preview, mask); break;
-            case Kind::Bg: runBrush(g, kMarkBackground, kBrushBackground, false, preview, mask); break;
-            case Kind::TouchFg: runBrush(g, kMarkForeground, kBrushForeground, true, preview, mask); break;
-            case Kind::TouchBg: runBrush(g, kMarkBackground, kBrushBackground, true, preview, mask); break;
-            case Kind::Undo: undo(preview.data(), mask.data()); break;
-            case Kind::Redo: redo(preview.data(), mask.data()); break;
+            case Kind::Box:
+                status = zorvseHostBoxCut(g.values[0], g.values[1], g.values[2], g.values[3]);
+                break;
+            case Kind::Add: status = zorvseHostOutline(xy, n, 1); break;
+            case Kind::Remove: status = zorvseHostOutline(xy, n, 0); break;
+            case Kind::Fg: status = zorvseHostBrush(xy, n, g.radius, 1); break;
+            case Kind::Bg: status = zorvseHostBrush(xy, n, g.radius, 0); break;
+            case Kind::TouchFg: status = zorvseHostTouchUp(xy, n, g.radius, 1); break;
+            case Kind::TouchBg: status = zorvseHostTouchUp(xy, n, g.radius, 0); break;
+            case Kind::Undo: status = zorvseHostUndo(); break;
+            case Kind::Redo: status = zorvseHostRedo(); break;
             case Kind::Save: break;
         }
-        const bool historyStep = g.kind == Kind::Undo || g.kind == Kind::Redo;
-        if (mask[0] != kUntouched) {
-            shown_ = mask;
-            preview_ = preview;
-        } else if (historyStep) {
-            // Stepped back before the first result: the plain picture.
-            std::fill(shown_.begin(), shown_.end(), kHostBackground);
-            preview_ = preview;
-        }
+        if (status != ZORVSE_HOST_OK) report(kindName(g.kind));
     }
 
     size_t objectPixels() const {
-        return static_cast<size_t>(std::count(shown_.begin(), shown_.end(), kHostObject));
+        const cv::Mat object = objectMask();
+        return static_cast<size_t>(cv::countNonZero(object));
     }
 
     bool save(const std::string& prefix) const {
-        cv::Mat object(h_, w_, CV_8UC1);
-        for (size_t i = 0; i < shown_.size(); ++i)
-            object.data[i] = shown_[i] == kHostObject ? 255 : 0;
+        const cv::Mat object = objectMask();
+        std::vector<uint32_t> preview(static_cast<size_t>(w_) * h_);
+        zorvseHostPreview(preview.data());
         bool ok = writeImage(prefix + "-mask.png", object, "mask", "session");
-        ok = writeImage(prefix + "-preview.png", pictureOfWords(preview_, w_, h_), "preview",
+        ok = writeImage(prefix + "-preview.png", pictureOfWords(preview, w_, h_), "preview",
                         "session") && ok;
         ok = writeImage(prefix + "-cutout.png", cutOut(bgr_, object), "cut-out", "session") && ok;
         return ok;
     }
 
   private:
-    // Sets the stroke; the library clamps its points in place.
-    std::vector<cv::Point> setStroke(std::vector<int32_t> values) {
-        setCurrentMarkerVector(static_cast<int>(values.size()), values.data());
-        std::vector<cv::Point> points;
-        for (size_t k = 0; k + 1 < values.size(); k += 2) points.emplace_back(values[k], values[k + 1]);
-        return points;
+    // The object as 255 on 0.
+    cv::Mat objectMask() const {
+        cv::Mat object(h_, w_, CV_8UC1);
+        zorvseHostMask(object.data, 255, 0);
+        return object;
     }
 
-    void mark(const cv::Mat& marks, int strokeType) {
-        setMarkerImage(w_, h_, marks.ptr<int32_t>(), strokeType);
-    }
-
-    void runBox(const Gesture& g, std::vector<uint32_t>& preview, std::vector<uint8_t>& mask) {
-        const int32_t x1 = g.values[0], y1 = g.values[1], x2 = g.values[2], y2 = g.values[3];
-        const std::vector<cv::Point> c = setStroke({x1, y1, x2, y1, x2, y2, x1, y2});
-        cv::Mat marks = cv::Mat::zeros(h_, w_, CV_32SC1);
-        cv::rectangle(marks, cv::Rect(cv::Point(std::min(c[0].x, c[2].x), std::min(c[0].y, c[2].y)),
-                                      cv::Point(std::max(c[0].x, c[2].x) + 1,
-                                                std::max(c[0].y, c[2].y) + 1)),
-                      cv::Scalar(kMarkProbableForeground), cv::FILLED);
-        mark(marks, kOutlineAdd);
-        processSegment(w_, h_, w_, preview.data(), mask.data());
-    }
-
-    void runOutline(const Gesture& g, int strokeType, std::vector<uint32_t>& preview,
-                    std::vector<uint8_t>& mask) {
-        const std::vector<cv::Point> points = setStroke(g.values);
-        cv::Mat inside = cv::Mat::zeros(h_, w_, CV_8UC1);
-        cv::fillPoly(inside, std::vector<std::vector<cv::Point>>{points}, cv::Scalar(1));
-        cv::polylines(inside, std::vector<std::vector<cv::Point>>{points}, true, cv::Scalar(1));
-        cv::Mat marks;
-        inside.convertTo(marks, CV_32S, kMarkProbableForeground);
-        mark(marks, strokeType);
-        processSegment(w_, h_, w_, preview.data(), mask.data());
-    }
-
-    void runBrush(const Gesture& g, int32_t code, int strokeType, bool touchUp,
-                  std::vector<uint32_t>& preview, std::vector<uint8_t>& mask) {
-        const std::vector<cv::Point> points = setStroke(g.values);
-        cv::Mat marks = cv::Mat::zeros(h_, w_, CV_32SC1);
-        for (size_t k = 0; k < points.size(); ++k) {
-            cv::circle(marks, points[k], g.radius, cv::Scalar(code), cv::FILLED);
-            if (k > 0) cv::line(marks, points[k - 1], points[k], cv::Scalar(code), 2 * g.radius + 1);
-        }
-        mark(marks, strokeType);
-        if (touchUp)
-            cutOutImage(w_, h_, w_, preview.data(), mask.data());
-        else
-            processSegment(w_, h_, w_, preview.data(), mask.data());
+    static void report(const char* gesture) {
+        std::fprintf(stderr, "zorvse-cut session: %s: %s\n", gesture, zorvseHostLastError());
     }
 
     const cv::Mat& bgr_;
     const int w_, h_;
-    const std::vector<uint32_t> pixels_;
-    std::vector<uint32_t> preview_;  // the preview the user sees
-    std::vector<uint8_t> shown_;     // the mask the user sees (host format)
+    bool loaded_ = false;
 };
 
 int runSession(const SessionOptions& o) {
@@ -300,6 +242,7 @@ int runSession(const SessionOptions& o) {
     if (bgr.empty()) return kExitFailure;
 
     Session session(bgr);
+    if (!session.loaded()) return kExitFailure;
     bool ok = true;
     int number = 0;
     for (const Gesture& g : *script) {

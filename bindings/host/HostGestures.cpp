@@ -1,0 +1,184 @@
+// Gestures: each draws its marks, runs one library request and keeps what it
+// delivered as what the session shows.
+#include <string>
+#include <vector>
+
+#include "HostDrawing.h"
+#include "HostErrors.h"
+#include "HostSession.h"
+#include "ZORVSEHost.h"
+#include "ZORVSE_Lib.h"
+
+namespace zorvse_host {
+namespace {
+
+enum class Request { Segment, TouchUp, Undo, Redo };
+
+// The outline the library kept for the result just delivered.
+std::vector<int32_t> fetchOutlines() {
+    int32_t* array = nullptr;
+    int32_t count = 0;
+    fetch_path_array(&array, &count);
+    std::vector<int32_t> out;
+    if (array && count > 0) out.assign(array, array + count);
+    releasePathArray(array);
+    if (out.empty()) out.push_back(0);
+    return out;
+}
+
+// Runs `request` (the marker image and stroke already set) and takes over
+// what it delivered.
+int run(const char* call, Session& s, Request request) {
+    std::vector<uint8_t> mask(s.pixels(), kUntouched);
+    std::vector<uint32_t> preview = plainPicture(s);
+    bool cancelled = false;
+    {
+        Running running;
+        switch (request) {
+            case Request::Segment:
+                processSegment(s.width, s.height, s.width, preview.data(), mask.data());
+                break;
+            case Request::TouchUp:
+                cutOutImage(s.width, s.height, s.width, preview.data(), mask.data());
+                break;
+            case Request::Undo: undo(preview.data(), mask.data()); break;
+            case Request::Redo: redo(preview.data(), mask.data()); break;
+        }
+        cancelled = running.cancelled();
+    }
+    const bool delivered = mask[0] != kUntouched;
+    const bool historyStep = request == Request::Undo || request == Request::Redo;
+    if (delivered) {
+        s.shown.hasResult = true;
+        s.shown.mask.swap(mask);
+        s.shown.preview.swap(preview);
+        s.shown.outlines = fetchOutlines();
+        return succeed();
+    }
+    if (historyStep) {
+        // Stepped back before the first result, or redid with nothing shown.
+        s.shown = Shown{};
+        s.shown.preview.swap(preview);
+        fetchOutlines();
+        return succeed();
+    }
+    // A refused box has already forgotten the earlier results; the library
+    // wrote the plain picture into the preview.
+    if (s.shown.preview.empty()) s.shown.preview.swap(preview);
+    if (cancelled) return fail(ZORVSE_HOST_CANCELLED, std::string(call) + ": cancelled");
+    return fail(ZORVSE_HOST_NO_RESULT,
+                std::string(call) + ": no result (the cut ran over the library's time limit)");
+}
+
+int notLoaded(const char* call) {
+    return fail(ZORVSE_HOST_BAD_STATE, std::string(call) + ": no picture is loaded");
+}
+
+// Sets the stroke and the marker image, then runs the request. The library
+// keeps its own copy of the marks, so they are freed before the cut.
+int gesture(const char* call, Session& s, std::vector<int32_t> points,
+            std::vector<int32_t>&& marks, int strokeType, Request request) {
+    setCurrentMarkerVector(static_cast<int>(points.size()), points.data());
+    setMarkerImage(s.width, s.height, marks.data(), strokeType);
+    std::vector<int32_t>().swap(marks);
+    return run(call, s, request);
+}
+
+int brushLike(const char* call, const int32_t* xy, int count, int radius, int foreground,
+              Request request) {
+    std::lock_guard<std::mutex> lock(sessionLock());
+    Session& s = session();
+    if (!s.loaded()) return notLoaded(call);
+    if (radius < 1)
+        return fail(ZORVSE_HOST_BAD_ARGUMENT,
+                    std::string(call) + ": the radius " + std::to_string(radius) + " is below 1");
+    std::vector<int32_t> points;
+    std::string error;
+    if (!clampedPoints(xy, count, 1, s.width, s.height, points, error))
+        return fail(ZORVSE_HOST_BAD_ARGUMENT, std::string(call) + ": " + error);
+    std::vector<int32_t> marks(s.pixels());
+    drawBrush(s.width, s.height, marks.data(), points, radius,
+              foreground ? kMarkForeground : kMarkBackground);
+    return gesture(call, s, std::move(points), std::move(marks),
+                   foreground ? kBrushForeground : kBrushBackground, request);
+}
+
+int historyStep(const char* call, Request request) {
+    std::lock_guard<std::mutex> lock(sessionLock());
+    Session& s = session();
+    if (!s.loaded()) return notLoaded(call);
+    return run(call, s, request);
+}
+
+}  // namespace
+}  // namespace zorvse_host
+
+using namespace zorvse_host;
+
+extern "C" int zorvseHostBoxCut(int x1, int y1, int x2, int y2) {
+    return guarded("boxCut", [&] {
+        std::lock_guard<std::mutex> lock(sessionLock());
+        Session& s = session();
+        if (!s.loaded()) return notLoaded("boxCut");
+        const std::string given = "(" + std::to_string(x1) + ", " + std::to_string(y1) + ")-(" +
+                                  std::to_string(x2) + ", " + std::to_string(y2) + ")";
+        if (!clipBox(s.width, s.height, x1, y1, x2, y2))
+            return fail(ZORVSE_HOST_BAD_ARGUMENT,
+                        "boxCut: the rectangle " + given + " has no pixel inside the " +
+                            std::to_string(s.width) + " x " + std::to_string(s.height) +
+                            " picture");
+        std::vector<int32_t> marks(s.pixels());
+        drawBox(s.width, s.height, marks.data(), x1, y1, x2, y2);
+        // A box starts the cut afresh: the earlier results and their history go.
+        resetSegmentationInterface();
+        s.shown = Shown{};
+        return gesture("boxCut", s, {x1, y1, x2, y1, x2, y2, x1, y2}, std::move(marks), kOutlineAdd,
+                       Request::Segment);
+    });
+}
+
+extern "C" int zorvseHostOutline(const int32_t* xy, int count, int add) {
+    return guarded("outline", [&] {
+        std::lock_guard<std::mutex> lock(sessionLock());
+        Session& s = session();
+        if (!s.loaded()) return notLoaded("outline");
+        std::vector<int32_t> points;
+        std::string error;
+        if (!clampedPoints(xy, count, 3, s.width, s.height, points, error))
+            return fail(ZORVSE_HOST_BAD_ARGUMENT, "outline: " + error);
+        std::vector<int32_t> marks(s.pixels());
+        drawOutline(s.width, s.height, marks.data(), points);
+        return gesture("outline", s, std::move(points), std::move(marks),
+                       add ? kOutlineAdd : kOutlineRemove, Request::Segment);
+    });
+}
+
+extern "C" int zorvseHostBrush(const int32_t* xy, int count, int radius, int foreground) {
+    return guarded("brush", [&] {
+        return brushLike("brush", xy, count, radius, foreground, Request::Segment);
+    });
+}
+
+extern "C" int zorvseHostTouchUp(const int32_t* xy, int count, int radius, int foreground) {
+    return guarded("touchUp", [&] {
+        return brushLike("touchUp", xy, count, radius, foreground, Request::TouchUp);
+    });
+}
+
+extern "C" int zorvseHostUndo(void) {
+    return guarded("undo", [&] { return historyStep("undo", Request::Undo); });
+}
+
+extern "C" int zorvseHostRedo(void) {
+    return guarded("redo", [&] { return historyStep("redo", Request::Redo); });
+}
+
+extern "C" int zorvseHostCanUndo(void) {
+    std::lock_guard<std::mutex> lock(sessionLock());
+    return session().loaded() ? canUndo() : 0;
+}
+
+extern "C" int zorvseHostCanRedo(void) {
+    std::lock_guard<std::mutex> lock(sessionLock());
+    return session().loaded() ? canRedo() : 0;
+}

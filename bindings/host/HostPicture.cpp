@@ -1,0 +1,118 @@
+// Loading, resetting and closing the session's picture.
+#include <climits>
+#include <string>
+
+#include "HostErrors.h"
+#include "HostSession.h"
+#include "ZORVSEHost.h"
+#include "ZORVSE_Lib.h"
+
+namespace zorvse_host {
+namespace {
+
+int checkSize(const char* call, int width, int height) {
+    if (width <= 0 || height <= 0)
+        return fail(ZORVSE_HOST_BAD_ARGUMENT, std::string(call) + ": the size " +
+                                                  std::to_string(width) + " x " +
+                                                  std::to_string(height) + " is not positive");
+    if (static_cast<long long>(width) * height > INT_MAX)
+        return fail(ZORVSE_HOST_BAD_ARGUMENT, std::string(call) + ": the size " +
+                                                  std::to_string(width) + " x " +
+                                                  std::to_string(height) + " has too many pixels");
+    return ZORVSE_HOST_OK;
+}
+
+// Hands the words to the library and starts an empty session on them.
+int start(const char* call, int width, int height, const uint32_t* words) {
+    Session& s = session();
+    deinitSegmentation();
+    s = Session{};
+    resetSegmentationInterface();
+    setSourceImage(width, height, words);
+    initSegmentationEngine(0);
+    s.width = width;
+    s.height = height;
+    s.shown.preview = plainPicture(s);
+    // The library refuses a picture it cannot hold; it then has none and
+    // copies nothing (its copy is always opaque).
+    if ((s.shown.preview[0] >> 24) != 0xFFu) {
+        s = Session{};
+        return fail(ZORVSE_HOST_NO_MEMORY, std::string(call) + ": the library could not load the picture");
+    }
+    return succeed();
+}
+
+// Word 0xFFRRGGBB of samples at `p` in channel order `order`.
+inline uint32_t word(const uint8_t* p, int order) {
+    const bool rgb = order == ZORVSE_HOST_RGB || order == ZORVSE_HOST_RGBA;
+    const uint32_t r = rgb ? p[0] : p[2], g = p[1], b = rgb ? p[2] : p[0];
+    return 0xFF000000u | (r << 16) | (g << 8) | b;
+}
+
+}  // namespace
+}  // namespace zorvse_host
+
+using namespace zorvse_host;
+
+extern "C" int zorvseHostLoad(int width, int height, const uint32_t* argb) {
+    return guarded("load", [&] {
+        std::lock_guard<std::mutex> lock(sessionLock());
+        if (const int status = checkSize("load", width, height)) return status;
+        if (!argb) return fail(ZORVSE_HOST_BAD_ARGUMENT, "load: the picture buffer is null");
+        return start("load", width, height, argb);
+    });
+}
+
+extern "C" int zorvseHostLoadBytes(int width, int height, const uint8_t* samples,
+                                   size_t rowBytes, int order) {
+    return guarded("load", [&] {
+        std::lock_guard<std::mutex> lock(sessionLock());
+        if (const int status = checkSize("load", width, height)) return status;
+        if (!samples) return fail(ZORVSE_HOST_BAD_ARGUMENT, "load: the picture buffer is null");
+        if (order < ZORVSE_HOST_RGB || order > ZORVSE_HOST_BGRA)
+            return fail(ZORVSE_HOST_BAD_ARGUMENT,
+                        "load: the channel order " + std::to_string(order) + " is unknown");
+        const int channels = order <= ZORVSE_HOST_BGR ? 3 : 4;
+        if (rowBytes < static_cast<size_t>(width) * channels)
+            return fail(ZORVSE_HOST_BAD_ARGUMENT,
+                        "load: rows of " + std::to_string(rowBytes) + " bytes cannot hold " +
+                            std::to_string(width) + " pixels of " + std::to_string(channels) +
+                            " samples");
+        std::vector<uint32_t> words(static_cast<size_t>(width) * height);
+#pragma omp parallel for schedule(static)
+        for (int y = 0; y < height; ++y) {
+            const uint8_t* row = samples + static_cast<size_t>(y) * rowBytes;
+            uint32_t* out = words.data() + static_cast<size_t>(y) * width;
+            for (int x = 0; x < width; ++x) out[x] = word(row + static_cast<size_t>(x) * channels, order);
+        }
+        return start("load", width, height, words.data());
+    });
+}
+
+extern "C" int zorvseHostWidth(void) {
+    std::lock_guard<std::mutex> lock(sessionLock());
+    return session().width;
+}
+
+extern "C" int zorvseHostHeight(void) {
+    std::lock_guard<std::mutex> lock(sessionLock());
+    return session().height;
+}
+
+extern "C" void zorvseHostClose(void) {
+    std::lock_guard<std::mutex> lock(sessionLock());
+    deinitSegmentation();
+    session() = Session{};
+}
+
+extern "C" int zorvseHostReset(void) {
+    return guarded("reset", [&] {
+        std::lock_guard<std::mutex> lock(sessionLock());
+        Session& s = session();
+        if (!s.loaded()) return fail(ZORVSE_HOST_BAD_STATE, "reset: no picture is loaded");
+        resetSegmentationInterface();
+        s.shown = Shown{};
+        s.shown.preview = plainPicture(s);
+        return succeed();
+    });
+}

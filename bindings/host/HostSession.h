@@ -1,0 +1,55 @@
+// What the kit keeps for the process's one picture: its size and what the
+// user currently sees. Every kit call but cancel holds the session lock.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+namespace zorvse_host {
+
+// The library's host mask: 0 is object, 255 everything else. A buffer is
+// filled with a value the library never writes, so that an untouched buffer
+// (a refused, cancelled or timed-out request) is told apart from a result.
+constexpr uint8_t kLibraryObject = 0;
+constexpr uint8_t kLibraryBackground = 255;
+constexpr uint8_t kUntouched = 1;
+
+struct Shown {
+    bool hasResult = false;
+    std::vector<uint8_t> mask;       // library format, empty without a result
+    std::vector<uint32_t> preview;   // the picture, outlined when there is a result
+    std::vector<int32_t> outlines{0};  // flat form of fetch_path_array
+};
+
+struct Session {
+    int width = 0, height = 0;
+    Shown shown;
+
+    bool loaded() const { return width > 0; }
+    size_t pixels() const { return static_cast<size_t>(width) * static_cast<size_t>(height); }
+};
+
+// The session and its lock.
+std::mutex& sessionLock();
+Session& session();
+
+// Marks a gesture running for zorvseHostCancel: while a Running lives, a
+// cancel reaches the library. On leaving it clears a cancellation the
+// library still holds, so it never reaches the next gesture.
+class Running {
+  public:
+    Running();
+    ~Running();
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+
+    // True when a cancel arrived while this gesture ran.
+    bool cancelled() const;
+};
+
+// The plain picture, as the library keeps it.
+std::vector<uint32_t> plainPicture(const Session& s);
+
+}  // namespace zorvse_host
