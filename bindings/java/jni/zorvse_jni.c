@@ -156,16 +156,13 @@ static void JNICALL nativeLoad(JNIEnv* env, jclass cls, jint width, jint height,
         throwMessage(env, illegalArgument, message);
         return;
     }
-    jint* copy = malloc((size_t)pixels * sizeof(jint));
-    if (copy == NULL) {
-        snprintf(message, sizeof message, "load: no memory to copy a %d x %d picture",
-                 (int)width, (int)height);
-        throwMessage(env, outOfMemory, message);
-        return;
+    /* The kit copies the picture and returns: pinned for that copy only. */
+    void* words = (*env)->GetPrimitiveArrayCritical(env, argb, NULL);
+    if (words == NULL) {
+        return; /* OutOfMemoryError pending */
     }
-    (*env)->GetIntArrayRegion(env, argb, 0, pixels, copy);
-    int status = KIT(zorvseHostLoad(width, height, (const uint32_t*)copy));
-    free(copy);
+    int status = KIT(zorvseHostLoad(width, height, (const uint32_t*)words));
+    (*env)->ReleasePrimitiveArrayCritical(env, argb, words, JNI_ABORT);
     if (status != ZORVSE_HOST_OK) {
         throwStatus(env, status);
     }
@@ -262,25 +259,23 @@ static jbyteArray JNICALL nativeMask(JNIEnv* env, jclass cls)
 {
     (void)cls;
     int64_t size = (int64_t)zorvseHostWidth() * zorvseHostHeight();
-    uint8_t none;
-    uint8_t* mask = size > 0 ? malloc((size_t)size) : &none;
-    if (mask == NULL) {
-        throwMessage(env, outOfMemory, "mask: no memory for a copy of the mask");
-        return NULL;
+    jbyteArray out = (*env)->NewByteArray(env, (jsize)size);
+    if (out == NULL) {
+        return NULL; /* OutOfMemoryError pending */
     }
-    /* Without a picture the kit refuses the call and writes nothing. */
-    int status = KIT(zorvseHostMask(mask, 1, 0));
-    jbyteArray out = NULL;
+    /* The kit writes the mask straight into the new array, pinned for that
+     * copy only; without a picture it refuses and writes nothing. */
+    void* bytes = (*env)->GetPrimitiveArrayCritical(env, out, NULL);
+    if (bytes == NULL) {
+        (*env)->DeleteLocalRef(env, out);
+        return NULL; /* OutOfMemoryError pending */
+    }
+    int status = KIT(zorvseHostMask((uint8_t*)bytes, 1, 0));
+    (*env)->ReleasePrimitiveArrayCritical(env, out, bytes, 0);
     if (status != ZORVSE_HOST_OK) {
+        (*env)->DeleteLocalRef(env, out);
         throwStatus(env, status);
-    } else {
-        out = (*env)->NewByteArray(env, (jsize)size);
-        if (out != NULL) {
-            (*env)->SetByteArrayRegion(env, out, 0, (jsize)size, (const jbyte*)mask);
-        }
-    }
-    if (mask != &none) {
-        free(mask);
+        return NULL;
     }
     return out;
 }

@@ -19,9 +19,11 @@ import java.util.List;
  * what the session shows now and the newest history entry. They return
  * {@code false} when {@link #cancel()} stopped them; then nothing changed (the
  * mask, the outline and the history are as they were before the call) and the
- * next gesture runs normally. A gesture that ended without a result for
- * another reason (the library's time limit) throws {@link NoResultException},
- * again with nothing changed.
+ * next gesture runs normally. The one exception is {@link #boxCut}, which
+ * forgets the earlier results before it cuts: a cancelled box cut leaves no
+ * result shown and an empty history. A gesture that ended without a result
+ * for another reason (the library's time limit) throws
+ * {@link NoResultException}, with the same rule.
  *
  * <p><b>Errors.</b> Every failure is an exception carrying the library's
  * message, and leaves the session as it was:
@@ -90,10 +92,12 @@ public final class Session implements AutoCloseable {
 
     /**
      * Cuts out the object inside a rectangle (corners inclusive, clipped to
-     * the picture). Starts the cut afresh: the history begins again with this
+     * the picture). Starts the cut afresh: the earlier results and their
+     * history are forgotten first, and the history begins again with this
      * result.
      *
-     * @return {@code true} when done, {@code false} when cancelled
+     * @return {@code true} when done, {@code false} when cancelled (then no
+     *         result is shown)
      */
     public synchronized boolean boxCut(Rect rect) {
         ensureOpen();

@@ -41,25 +41,26 @@ class CancelTest {
     }
 
     @Test
-    void aCancelledGestureReturnsFalseChangesNothingAndTheNextOneWorks() throws Exception {
-        // Cancelled before any result: still no result.
-        assertFalse(runAndCancel(() -> session.boxCut(picture.box(100))));
-        assertEquals(0, TestPictures.count(session.mask()));
-        assertFalse(session.canUndo());
-
+    void aCancelledGestureReturnsFalseAndTheNextOneWorks() throws Exception {
         assertTrue(session.boxCut(picture.box(100)));
         byte[] cut = session.mask();
         assertTrue(picture.iou(cut) > 0.9);
         boolean couldUndo = session.canUndo();
 
-        // Cancelled over a result: the result and the history stay.
-        assertFalse(runAndCancel(() -> session.boxCut(picture.box(60))));
+        // A cancelled refinement changes nothing.
+        int x = picture.cx + picture.radius / 2;
+        int[] stroke = {x, picture.cy - 200, x, picture.cy + 200};
+        assertFalse(runAndCancel(() -> session.brush(stroke, 20, false)));
         assertArrayEquals(cut, session.mask());
         assertEquals(couldUndo, session.canUndo());
         assertFalse(session.canRedo());
 
-        int x = picture.cx + picture.radius / 2;
-        assertTrue(session.brush(new int[] {x, picture.cy - 200, x, picture.cy + 200}, 20, false));
-        assertTrue(TestPictures.count(session.mask()) < TestPictures.count(cut));
+        // A box forgets the earlier results before it cuts: cancelled, it leaves none.
+        assertFalse(runAndCancel(() -> session.boxCut(picture.box(60))));
+        assertEquals(0, TestPictures.count(session.mask()));
+        assertFalse(session.canUndo());
+
+        assertTrue(session.boxCut(picture.box(100)));
+        assertArrayEquals(cut, session.mask());
     }
 }
