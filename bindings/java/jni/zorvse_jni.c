@@ -7,12 +7,18 @@
  * 1 = object, 0 = background. This file only moves arrays across and turns
  * the kit's statuses into Java exceptions carrying its message.
  *
- * Java arrays are never pinned: their contents are copied in with
- * Get<Type>ArrayRegion and out with Set<Type>ArrayRegion, so no array is
- * held past a call, none is held across a cut (which may take a second), and
- * there is nothing to release on an error path. Exception classes are global
- * references made once in JNI_OnLoad; no native loops over Java objects, so
- * each call makes at most one local reference (the array it returns).
+ * No Java array is held past a call, and none across a cut (which may take
+ * a second): point lists are copied in with GetIntArrayRegion before the
+ * gesture runs. The picture and the mask, the two big arrays, are pinned
+ * (GetPrimitiveArrayCritical) only for the kit's call that copies them: the
+ * load (which hands the picture to the library, 60-100 ms at 12 MP) and the
+ * mask (a few ms). Neither waits for anything: org.zorvse.Session runs its
+ * calls one at a time, so the kit's lock is free, and no JNI call is made
+ * while pinned. A staging copy of a 12 MP picture costs about 40 ms more,
+ * a tenth of a box cut. Every pin is released right after the kit's call,
+ * before any error is thrown. Exception classes are global references made once in
+ * JNI_OnLoad; nothing loops over Java objects, so each call makes at most
+ * one local reference (the array it returns).
  *
  * Built with ZORVSE_JNI_TIMING, the library also adds up the time spent
  * inside the kit's calls and hands it to the benchmark class
