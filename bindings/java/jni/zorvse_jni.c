@@ -399,3 +399,19 @@ JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void* reserved)
 #endif
     return JNI_VERSION_1_6;
 }
+
+JNIEXPORT void JNICALL JNI_OnUnload(JavaVM* vm, void* reserved)
+{
+    (void)reserved;
+    JNIEnv* env;
+    if ((*vm)->GetEnv(vm, (void**)&env, JNI_VERSION_1_6) != JNI_OK) {
+        return;
+    }
+    jclass* classes[] = {&illegalArgument, &illegalState, &nullPointer, &outOfMemory, &noResult};
+    for (size_t i = 0; i < sizeof classes / sizeof classes[0]; i++) {
+        if (*classes[i] != NULL) {
+            (*env)->DeleteGlobalRef(env, *classes[i]);
+            *classes[i] = NULL;
+        }
+    }
+}
