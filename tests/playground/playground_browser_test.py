@@ -297,6 +297,7 @@ class PlaygroundPage(unittest.TestCase):
         d.execute_script("window.playground.sendGesture('/api/box', {x1: -5, y1: 0, x2: 50, y2: 50})")
         self.wait_idle()
         self.assertIn("lies outside the 600 x 400 picture", d.find_element(By.ID, "error-text").text)
+        self.screenshot("playground-error.png")
         self.assertEqual(differing(self.page_mask(), masks[2]), 0)
 
         # 100 % shows the picture's pixels one to one.
@@ -323,7 +324,12 @@ class PlaygroundPage(unittest.TestCase):
                     self.assertLess(time.time(), end, "no spinner")
                     time.sleep(0.01)
 
-            # A first cut runs to its end, with the spinner on screen meanwhile.
+            # A first cut runs to its end, with the spinner on screen meanwhile;
+            # its request is held back a moment so the screenshot catches it.
+            d.execute_script(
+                "const send = window.fetch; window.fetch = (url, init) => {"
+                "  window.fetch = send;"
+                "  return new Promise(r => setTimeout(r, 1500)).then(() => send(url, init)); };")
             d.execute_script(box)
             wait_for_spinner()
             self.screenshot("playground-spinner.png")
