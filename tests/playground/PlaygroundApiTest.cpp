@@ -247,6 +247,10 @@ TEST_F(PlaygroundApi, BadRequestsAre4xxWithAMessageAndChangeNothing) {
     for (size_t i = 100; i + 100 < scrambled.size(); i += 7) scrambled[i] = static_cast<char>(i);
     const std::string jpeg = discPng(161, 121, ".jpg");
     const std::string json_ = "application/json";
+    // A whole, tiny PNG whose header states 50000 x 40000 pixels.
+    std::string bomb(png.substr(0, 16));
+    bomb += std::string("\x00\x00\xC3\x50\x00\x00\x9C\x40", 8) + png.substr(24, 9);
+    bomb += png.substr(png.size() - 12);
     const std::vector<BadRequest> table = {
         {"POST", "/api/box", R"({"x1": 1,)", json_, 400, "not valid JSON"},
         {"POST", "/api/box", "[1, 2, 3, 4]", json_, 400, "must be a JSON object"},
@@ -286,6 +290,8 @@ TEST_F(PlaygroundApi, BadRequestsAre4xxWithAMessageAndChangeNothing) {
         {"POST", "/api/upload", std::string(2u << 20, '\x89'), "image/png", 413,
          "larger than the server's limit of 1048576 bytes"},
         {"POST", "/api/upload", png, "application/x-www-form-urlencoded", 413, "form-encoded"},
+        {"POST", "/api/upload", bomb, "image/png", 413,
+         "the picture is 50000 x 40000, more than the server's limit of 100000000 pixels"},
     };
     for (const BadRequest& r : table) {
         SCOPED_TRACE(std::string(r.method) + " " + r.path + " " + r.body.substr(0, 60));

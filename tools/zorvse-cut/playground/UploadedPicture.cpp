@@ -31,6 +31,50 @@ bool hasJpegEnd(const std::string& s) {
     return false;
 }
 
+// Big-endian 16- and 32-bit numbers at `at`.
+unsigned be16(const std::string& s, size_t at) {
+    return static_cast<unsigned>(static_cast<unsigned char>(s[at])) << 8 |
+           static_cast<unsigned char>(s[at + 1]);
+}
+unsigned long be32(const std::string& s, size_t at) {
+    return static_cast<unsigned long>(be16(s, at)) << 16 | be16(s, at + 2);
+}
+
+// The picture's size as the file's header states it, read before anything
+// is decoded; false when the header does not say (the decoder then decides).
+bool statedSize(const std::string& s, bool png, unsigned long& width, unsigned long& height) {
+    if (png) {
+        // The first chunk is IHDR: width and height right after its type.
+        if (s.size() < 24 || s.compare(12, 4, "IHDR") != 0) return false;
+        width = be32(s, 16);
+        height = be32(s, 20);
+        return true;
+    }
+    // JPEG: walk the marker segments up to the frame header (SOFn).
+    for (size_t i = 2; i + 9 < s.size();) {
+        if (static_cast<unsigned char>(s[i]) != 0xFF) return false;
+        const unsigned char marker = static_cast<unsigned char>(s[i + 1]);
+        if (marker == 0xFF) {  // fill byte
+            ++i;
+            continue;
+        }
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 &&
+                           marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            height = be16(s, i + 5);
+            width = be16(s, i + 7);
+            return true;
+        }
+        if (marker == 0xDA) return false;  // scan data before any frame header
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
+            i += 2;
+            continue;
+        }
+        i += 2 + be16(s, i + 2);
+    }
+    return false;
+}
+
 UploadedPicture failure(int status, const std::string& error) {
     UploadedPicture p;
     p.status = status;
@@ -56,6 +100,13 @@ UploadedPicture decodeUpload(const std::string& bytes) {
     } else {
         return failure(415, "upload: the body is not a PNG or JPEG file");
     }
+    // A small file may state a huge picture: refuse it before decoding.
+    unsigned long width = 0, height = 0;
+    if (statedSize(bytes, p.contentType == "image/png", width, height) &&
+        static_cast<unsigned long long>(width) * height > kMaxPicturePixels)
+        return failure(413, "upload: the picture is " + std::to_string(width) + " x " +
+                                std::to_string(height) + ", more than the server's limit of " +
+                                std::to_string(kMaxPicturePixels) + " pixels");
     try {
         // A file OpenCV cannot decode gets the message below, not OpenCV's warning.
         cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_ERROR);

@@ -11,8 +11,13 @@ struct UploadedPicture {
     std::string error;        // "" on success
 };
 
+// The largest picture an upload may decode to: 100 megapixels, eight times
+// a 12 MP photo (the library's buffers for it take a few gigabytes).
+constexpr unsigned long long kMaxPicturePixels = 100000000ull;
+
 // Decodes `bytes` (a whole file). A body that is neither PNG nor JPEG gets
-// 415; an empty, truncated or undecodable one 400.
+// 415; one stating a picture above kMaxPicturePixels 413; an empty, truncated
+// or undecodable one 400.
 UploadedPicture decodeUpload(const std::string& bytes);
 
 // Reads and decodes the file at `path` with the same checks.
