@@ -21,6 +21,11 @@ std::string shapeText(const py::array& a) {
     return s + (a.ndim() == 1 ? ",)" : ")");
 }
 
+std::string withArticle(const std::string& noun) {
+    const bool vowel = !noun.empty() && std::string("aeiou").find(noun[0]) != std::string::npos;
+    return (vowel ? "an " : "a ") + noun;
+}
+
 std::string prefix(const char* call, const char* name) {
     return std::string(call) + ": " + name + " must be ";
 }
@@ -47,8 +52,11 @@ py::array asArray(const char* call, const char* name, const py::handle& value, c
     if (py::isinstance<py::array>(value)) return py::reinterpret_borrow<py::array>(value);
     try {
         return py::module_::import("numpy").attr("asarray")(value);
-    } catch (py::error_already_set&) {
-        raiseTypeError(prefix(call, name) + expected + "; got " + describe(value));
+    } catch (py::error_already_set& e) {
+        // numpy's ValueError is a ragged nesting; anything else is not array-like.
+        const std::string message = prefix(call, name) + expected + "; got " + describe(value);
+        if (e.matches(PyExc_ValueError)) raiseValueError(message + " that is not rectangular");
+        raiseTypeError(message);
     }
 }
 
@@ -58,9 +66,9 @@ std::string describe(const py::handle& value) {
     if (value.is_none()) return "None";
     if (py::isinstance<py::array>(value)) {
         const py::array a = py::reinterpret_borrow<py::array>(value);
-        return "a " + std::string(py::str(a.dtype())) + " array of shape " + shapeText(a);
+        return withArticle(std::string(py::str(a.dtype())) + " array of shape " + shapeText(a));
     }
-    return "a " + std::string(py::str(value.get_type().attr("__name__")));
+    return withArticle(py::str(value.get_type().attr("__name__")));
 }
 
 ImageArgument imageArgument(const char* call, const py::handle& image, const py::handle& order) {
