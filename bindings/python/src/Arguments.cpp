@@ -35,7 +35,7 @@ struct Order {
     int channels;
 };
 
-Order orderArgument(const char* call, const py::handle& order) {
+Order parseOrder(const char* call, const py::handle& order) {
     if (!py::isinstance<py::str>(order))
         raiseTypeError(prefix(call, "order") + "one of 'rgb', 'bgr', 'rgba', 'bgra'; got " + describe(order));
     const std::string text = order.cast<std::string>();
@@ -62,6 +62,8 @@ py::array asArray(const char* call, const char* name, const py::handle& value, c
 
 }  // namespace
 
+int orderArgument(const char* call, const py::handle& order) { return parseOrder(call, order).code; }
+
 std::string describe(const py::handle& value) {
     if (value.is_none()) return "None";
     if (py::isinstance<py::array>(value)) {
@@ -72,7 +74,7 @@ std::string describe(const py::handle& value) {
 }
 
 ImageArgument imageArgument(const char* call, const py::handle& image, const py::handle& order) {
-    const Order o = orderArgument(call, order);
+    const Order o = parseOrder(call, order);
     const std::string expected = "a uint8 array of shape (height, width, " + std::to_string(o.channels) +
                                  ") for order '" + order.cast<std::string>() + "'";
     if (!py::isinstance<py::array>(image))

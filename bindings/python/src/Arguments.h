@@ -14,7 +14,7 @@
 
 namespace zorvse_py {
 
-// A picture ready for zorvseHostLoadBytes. `array` keeps the samples alive:
+// A picture ready for loading (see PixelWords.h). `array` keeps the samples alive:
 // the caller's own array when its rows are packed pixels (any row stride),
 // otherwise a contiguous copy.
 struct ImageArgument {
@@ -29,6 +29,9 @@ struct ImageArgument {
 // image: H x W x 3 uint8 for "rgb"/"bgr", H x W x 4 for "rgba"/"bgra".
 ImageArgument imageArgument(const char* call, const pybind11::handle& image,
                             const pybind11::handle& order);
+
+// order: "rgb", "bgr", "rgba" or "bgra"; its ZORVSE_HOST_* code.
+int orderArgument(const char* call, const pybind11::handle& order);
 
 struct RectArgument {
     int x1, y1, x2, y2;

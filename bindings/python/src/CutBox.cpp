@@ -8,6 +8,7 @@
 #include "Errors.h"
 #include "KitCall.h"
 #include "PictureOwner.h"
+#include "PixelWords.h"
 #include "ZORVSEHost.h"
 
 namespace py = pybind11;
@@ -26,9 +27,7 @@ py::array cutBox(const py::handle& image, const py::handle& rect, const py::hand
     auto* bytes = reinterpret_cast<std::uint8_t*>(mask.mutable_data());
     KitStatus status;
     guard.runAlone([&] {
-        status = kitCall([&] {
-            return zorvseHostLoadBytes(img.width, img.height, img.samples, img.rowBytes, img.order);
-        });
+        status = loadPicture(img);
         if (status.status == ZORVSE_HOST_OK) status = kitCall([&] { return zorvseHostBoxCut(r.x1, r.y1, r.x2, r.y2); });
         if (status.status == ZORVSE_HOST_OK) status = kitCall([&] { return zorvseHostMask(bytes, 1, 0); });
         kitCall([] {

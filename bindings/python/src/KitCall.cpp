@@ -3,11 +3,11 @@
 namespace zorvse_py {
 
 namespace {
-thread_local double g_nativeSeconds = 0.0;
+thread_local std::vector<double> g_nativeSeconds;
 }
 
-void resetNativeSeconds() { g_nativeSeconds = 0.0; }
-void addNativeSeconds(double seconds) { g_nativeSeconds += seconds; }
-double lastNativeSeconds() { return g_nativeSeconds; }
+void resetNativeSeconds() { g_nativeSeconds.clear(); }
+void addNativeSeconds(double seconds) { g_nativeSeconds.push_back(seconds); }
+const std::vector<double>& lastNativeSeconds() { return g_nativeSeconds; }
 
 }  // namespace zorvse_py

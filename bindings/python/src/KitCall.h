@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "ZORVSEHost.h"
 
@@ -15,11 +16,12 @@ struct KitStatus {
     std::string message;  // the kit's own sentence when status != OK
 };
 
-// Native time of the kit calls made by the current binding call on this
-// thread, in seconds. Reset at the start of each binding call that runs one.
+// Native time of each kit call made by the current binding call on this
+// thread, in seconds, in call order. Reset at the start of each binding call
+// that runs one.
 void resetNativeSeconds();
 void addNativeSeconds(double seconds);
-double lastNativeSeconds();
+const std::vector<double>& lastNativeSeconds();
 
 // Runs one kit call returning a status; safe without the GIL. The kit's
 // message is per thread, so it is read here, on the thread that made the call.

@@ -1,5 +1,6 @@
 // The extension module zorvse._zorvse, re-exported by the zorvse package.
 #include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
 
 #include "CutBox.h"
 #include "Errors.h"
@@ -13,6 +14,6 @@ PYBIND11_MODULE(_zorvse, m) {
     zorvse_py::registerExceptions(m);
     zorvse_py::bindCutBox(m);
     zorvse_py::bindSession(m);
-    m.def("_native_seconds", &zorvse_py::lastNativeSeconds,
-          "Seconds the last call of this thread spent inside the library's host kit (for benchmarks).");
+    m.def("_native_seconds", [] { return py::cast(zorvse_py::lastNativeSeconds()); },
+          "Seconds each host kit call of this thread's last call took, in order (for benchmarks).");
 }

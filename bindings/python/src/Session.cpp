@@ -7,6 +7,7 @@
 #include "Arguments.h"
 #include "Errors.h"
 #include "PictureOwner.h"
+#include "PixelWords.h"
 #include "ZORVSEHost.h"
 
 namespace py = pybind11;
@@ -74,9 +75,7 @@ void Session::gesture(const char* call, F&& kitWork) {
 
 void Session::load(const py::handle& image, const py::handle& order) {
     const ImageArgument img = imageArgument("Session.load", image, order);
-    gesture("Session.load", [&] {
-        return zorvseHostLoadBytes(img.width, img.height, img.samples, img.rowBytes, img.order);
-    });
+    raiseIfFailed(run("Session.load", [&] { return loadPicture(img); }), "Session.load");
 }
 
 void Session::boxCut(const py::handle& rect) {
@@ -165,6 +164,30 @@ py::list Session::outlines() {
     return contourArrays(flat);
 }
 
+py::array Session::preview(const py::handle& order) {
+    const char* call = "Session.preview";
+    const int code = orderArgument(call, order);
+    const py::ssize_t channels = code == ZORVSE_HOST_RGB || code == ZORVSE_HOST_BGR ? 3 : 4;
+    for (;;) {
+        Size size;
+        raiseIfFailed(run(call, [&] { size = kitSize(); return KitStatus{}; }), call);
+        py::array_t<std::uint8_t> out({static_cast<py::ssize_t>(size.height), static_cast<py::ssize_t>(size.width), channels});
+        std::uint8_t* samples = out.mutable_data();
+        bool sized = false;  // as in mask()
+        const KitStatus status = run(call, [&] {
+            const Size now = kitSize();
+            sized = now.width == size.width && now.height == size.height;
+            if (!sized) return KitStatus{};
+            std::vector<std::uint32_t> words(static_cast<size_t>(size.width) * size.height);
+            const KitStatus got = kitCall([&] { return zorvseHostPreview(words.data()); });
+            if (got.status == ZORVSE_HOST_OK) samplesFromWords(words.data(), size.width, size.height, code, samples);
+            return got;
+        });
+        raiseIfFailed(status, call);
+        if (sized) return std::move(out);
+    }
+}
+
 py::object Session::shape() {
     Size size;
     raiseIfFailed(run("Session.shape", [&] { size = kitSize(); return KitStatus{}; }), "Session.shape");
@@ -242,6 +265,11 @@ without a result).
         .def("outlines", &Session::outlines, R"doc(
 The outline of the result shown: a list of contours, each an M x 2 int32 array
 of (x, y) points; empty without a result.
+)doc")
+        .def("preview", &Session::preview, py::arg("order") = "rgb", R"doc(
+The picture with the outline of the result shown painted in yellow, as the
+app shows it: an H x W x 3 uint8 array in 'rgb' or 'bgr' order, or H x W x 4
+in 'rgba' or 'bgra' (alpha 255).
 )doc")
         .def_property_readonly("shape", &Session::shape,
                                "(height, width) of the loaded picture, or None without one.")

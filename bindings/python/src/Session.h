@@ -38,6 +38,7 @@ public:
     bool busy() const;
     pybind11::array mask();
     pybind11::list outlines();
+    pybind11::array preview(const pybind11::handle& order);
     pybind11::object shape();
     void close();
     bool closed() const { return !m_open; }

@@ -25,6 +25,23 @@ def blobs_picture(width, height, seed=7):
     return img, a, b, box
 
 
+def with_alpha(img):
+    return np.dstack([img, np.full(img.shape[:2], 7, np.uint8)])
+
+
+# The same picture in every memory layout and channel order the module takes:
+# name -> (picture as given, order).
+LAYOUTS = {
+    "rgb": lambda img: (img, "rgb"),
+    "bgr (a reversed, strided view)": lambda img: (img[..., ::-1], "bgr"),
+    "bgr contiguous": lambda img: (np.ascontiguousarray(img[..., ::-1]), "bgr"),
+    "rgba": lambda img: (with_alpha(img), "rgba"),
+    "bgra": lambda img: (with_alpha(img[..., ::-1]), "bgra"),
+    "rows of a wider picture": lambda img: (np.pad(img, ((0, 0), (0, 9), (0, 0)))[:, : img.shape[1]], "rgb"),
+    "Fortran order": lambda img: (np.asfortranarray(img), "rgb"),
+}
+
+
 @pytest.fixture
 def small():
     return blobs_picture(320, 240)

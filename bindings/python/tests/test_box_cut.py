@@ -4,22 +4,7 @@ import numpy as np
 import pytest
 
 import zorvse
-from conftest import iou
-
-
-def with_alpha(img):
-    return np.dstack([img, np.full(img.shape[:2], 7, np.uint8)])
-
-
-LAYOUTS = {
-    "rgb": lambda img: (img, "rgb"),
-    "bgr (a reversed, strided view)": lambda img: (img[..., ::-1], "bgr"),
-    "bgr contiguous": lambda img: (np.ascontiguousarray(img[..., ::-1]), "bgr"),
-    "rgba": lambda img: (with_alpha(img), "rgba"),
-    "bgra": lambda img: (with_alpha(img[..., ::-1]), "bgra"),
-    "rows of a wider picture": lambda img: (np.pad(img, ((0, 0), (0, 9), (0, 0)))[:, : img.shape[1]], "rgb"),
-    "Fortran order": lambda img: (np.asfortranarray(img), "rgb"),
-}
+from conftest import LAYOUTS, iou
 
 
 @pytest.mark.parametrize("layout", LAYOUTS, ids=list(LAYOUTS))

@@ -5,7 +5,7 @@ import numpy as np
 import pytest
 
 import zorvse
-from conftest import iou
+from conftest import LAYOUTS, iou
 
 
 def disc(shape, cx, cy, r):
@@ -76,6 +76,18 @@ def test_gestures_undo_and_redo(session, small):
     assert not session.mask().any() and session.shape == (240, 320)
 
 
+@pytest.mark.parametrize("layout", LAYOUTS, ids=list(LAYOUTS))
+def test_load_reads_every_layout_in_its_channel_order(session, small, layout):
+    img = small[0]
+    given, order = LAYOUTS[layout](img)
+    session.load(given, order=order)
+    # Before a cut the preview is the plain picture.
+    np.testing.assert_array_equal(session.preview(), img)
+    bgra = session.preview("bgra")
+    np.testing.assert_array_equal(bgra[..., :3], img[..., ::-1])
+    assert (bgra[..., 3] == 255).all()
+
+
 def test_outlines_trace_the_object(session, small):
     img, a, _, box = small
     session.load(img)
@@ -89,6 +101,8 @@ def test_outlines_trace_the_object(session, small):
     assert mask[ys, xs].all()  # on the object's own edge pixels
     edge = mask & ~(np.roll(mask, 1, 0) & np.roll(mask, -1, 0) & np.roll(mask, 1, 1) & np.roll(mask, -1, 1))
     assert edge[ys, xs].mean() > 0.95
+    # The preview paints them yellow.
+    assert (session.preview()[ys, xs] == (255, 255, 0)).all()
 
 
 def test_the_one_picture_has_one_user(small):
