@@ -29,8 +29,11 @@ std::vector<int32_t> fetchOutlines() {
 // Runs `request` (the marker image and stroke already set) and takes over
 // what it delivered.
 int run(const char* call, Session& s, Request request) {
-    std::vector<uint8_t> mask(s.pixels(), kUntouched);
-    std::vector<uint32_t> preview = plainPicture(s);
+    std::vector<uint8_t>& mask = s.mask;
+    std::vector<uint32_t>& preview = s.preview;
+    mask.assign(s.pixels(), kUntouched);
+    preview.resize(s.pixels());
+    copySourceImage(preview.data());
     bool cancelled = false;
     {
         Running running;
@@ -57,7 +60,7 @@ int run(const char* call, Session& s, Request request) {
     }
     if (historyStep) {
         // Stepped back before the first result, or redid with nothing shown.
-        s.shown = Shown{};
+        s.shown.forget();
         s.shown.preview.swap(preview);
         fetchOutlines();
         return succeed();
@@ -74,13 +77,18 @@ int notLoaded(const char* call) {
     return fail(ZORVSE_HOST_BAD_STATE, std::string(call) + ": no picture is loaded");
 }
 
-// Sets the stroke and the marker image, then runs the request. The library
-// keeps its own copy of the marks, so they are freed before the cut.
-int gesture(const char* call, Session& s, std::vector<int32_t> points,
-            std::vector<int32_t>&& marks, int strokeType, Request request) {
+// The marker image buffer of the next gesture, sized to the picture.
+int32_t* marks(Session& s) {
+    s.marks.resize(s.pixels());
+    return s.marks.data();
+}
+
+// Sets the stroke and the marker image drawn into s.marks, then runs the
+// request.
+int gesture(const char* call, Session& s, std::vector<int32_t> points, int strokeType,
+            Request request) {
     setCurrentMarkerVector(static_cast<int>(points.size()), points.data());
-    setMarkerImage(s.width, s.height, marks.data(), strokeType);
-    std::vector<int32_t>().swap(marks);
+    setMarkerImage(s.width, s.height, s.marks.data(), strokeType);
     return run(call, s, request);
 }
 
@@ -96,10 +104,9 @@ int brushLike(const char* call, const int32_t* xy, int count, int radius, int fo
     std::string error;
     if (!clampedPoints(xy, count, 1, s.width, s.height, points, error))
         return fail(ZORVSE_HOST_BAD_ARGUMENT, std::string(call) + ": " + error);
-    std::vector<int32_t> marks(s.pixels());
-    drawBrush(s.width, s.height, marks.data(), points, radius,
+    drawBrush(s.width, s.height, marks(s), points, radius,
               foreground ? kMarkForeground : kMarkBackground);
-    return gesture(call, s, std::move(points), std::move(marks),
+    return gesture(call, s, std::move(points),
                    foreground ? kBrushForeground : kBrushBackground, request);
 }
 
@@ -127,12 +134,11 @@ extern "C" int zorvseHostBoxCut(int x1, int y1, int x2, int y2) {
                         "boxCut: the rectangle " + given + " has no pixel inside the " +
                             std::to_string(s.width) + " x " + std::to_string(s.height) +
                             " picture");
-        std::vector<int32_t> marks(s.pixels());
-        drawBox(s.width, s.height, marks.data(), x1, y1, x2, y2);
+        drawBox(s.width, s.height, marks(s), x1, y1, x2, y2);
         // A box starts the cut afresh: the earlier results and their history go.
         resetSegmentationInterface();
-        s.shown = Shown{};
-        return gesture("boxCut", s, {x1, y1, x2, y1, x2, y2, x1, y2}, std::move(marks), kOutlineAdd,
+        s.shown.forget();
+        return gesture("boxCut", s, {x1, y1, x2, y1, x2, y2, x1, y2}, kOutlineAdd,
                        Request::Segment);
     });
 }
@@ -146,9 +152,8 @@ extern "C" int zorvseHostOutline(const int32_t* xy, int count, int add) {
         std::string error;
         if (!clampedPoints(xy, count, 3, s.width, s.height, points, error))
             return fail(ZORVSE_HOST_BAD_ARGUMENT, "outline: " + error);
-        std::vector<int32_t> marks(s.pixels());
-        drawOutline(s.width, s.height, marks.data(), points);
-        return gesture("outline", s, std::move(points), std::move(marks),
+        drawOutline(s.width, s.height, marks(s), points);
+        return gesture("outline", s, std::move(points),
                        add ? kOutlineAdd : kOutlineRemove, Request::Segment);
     });
 }

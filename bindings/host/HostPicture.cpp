@@ -33,6 +33,11 @@ int start(const char* call, int width, int height, const uint32_t* words) {
     s.width = width;
     s.height = height;
     s.shown.preview = plainPicture(s);
+    // The buffers of every request, touched now so the first gesture does not
+    // wait for fresh pages.
+    s.marks.assign(s.pixels(), 0);
+    s.preview.assign(s.pixels(), 0u);
+    s.mask.assign(s.pixels(), kUntouched);
     // The library refuses a picture it cannot hold; it then has none and
     // copies nothing (its copy is always opaque).
     if ((s.shown.preview[0] >> 24) != 0xFFu) {
@@ -111,7 +116,7 @@ extern "C" int zorvseHostReset(void) {
         Session& s = session();
         if (!s.loaded()) return fail(ZORVSE_HOST_BAD_STATE, "reset: no picture is loaded");
         resetSegmentationInterface();
-        s.shown = Shown{};
+        s.shown.forget();
         s.shown.preview = plainPicture(s);
         return succeed();
     });

@@ -21,11 +21,24 @@ struct Shown {
     std::vector<uint8_t> mask;       // library format, empty without a result
     std::vector<uint32_t> preview;   // the picture, outlined when there is a result
     std::vector<int32_t> outlines{0};  // flat form of fetch_path_array
+
+    // Shows nothing; the buffers keep their memory for the next result.
+    void forget() {
+        hasResult = false;
+        mask.clear();
+        preview.clear();
+        outlines.assign(1, 0);
+    }
 };
 
 struct Session {
     int width = 0, height = 0;
     Shown shown;
+    // Buffers of the next request, kept between gestures: fresh pages for
+    // them on every gesture would cost a large picture tens of milliseconds.
+    std::vector<int32_t> marks;
+    std::vector<uint32_t> preview;
+    std::vector<uint8_t> mask;
 
     bool loaded() const { return width > 0; }
     size_t pixels() const { return static_cast<size_t>(width) * static_cast<size_t>(height); }

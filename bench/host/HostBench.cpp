@@ -1,0 +1,152 @@
+// The host kit against the bare public header: the same box cut and the same
+// background brush, once through the library's calls alone (marker image and
+// preview made beforehand, untimed) and once through the kit (drawing the
+// marks, preparing the preview, keeping the mask and the outline). The kit's
+// share is what it adds, as a share of the bare call. Runs alternate so both
+// see the same machine; medians of `--runs` (default 5).
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <string>
+#include <vector>
+
+#include "ZORVSEHost.h"
+#include "ZORVSE_Lib.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+std::string loadAverage() {
+    std::ifstream in("/proc/loadavg");
+    std::string a, b, c;
+    in >> a >> b >> c;
+    return a + " " + b + " " + c;
+}
+
+struct Picture {
+    const char* name;
+    int w, h;
+    cv::Mat bgr;
+    std::vector<uint32_t> words;
+};
+
+// The photo's box and a background brush across the saucer's right edge,
+// in 600 x 400 photo coordinates.
+constexpr int kBox[4] = {72, 10, 482, 392};
+constexpr int kBrush[4] = {470, 300, 430, 380};
+constexpr int kBrushRadius = 6;
+
+struct Gesture {
+    std::vector<int32_t> stroke;
+    std::vector<int32_t> marks;
+    int strokeType;
+};
+
+int scale(int v, int from, int to) { return static_cast<int>(std::lround(v * (to / double(from)))); }
+
+// The bare calls of one gesture: stroke, marks, request, outline.
+double bareCall(const Picture& p, Gesture g, std::vector<uint32_t>& preview,
+                std::vector<uint8_t>& mask) {
+    copySourceImage(preview.data());
+    const Clock::time_point t0 = Clock::now();
+    setCurrentMarkerVector(static_cast<int>(g.stroke.size()), g.stroke.data());
+    setMarkerImage(p.w, p.h, g.marks.data(), g.strokeType);
+    processSegment(p.w, p.h, p.w, preview.data(), mask.data());
+    int32_t* array = nullptr;
+    int32_t count = 0;
+    fetch_path_array(&array, &count);
+    releasePathArray(array);
+    return msSince(t0);
+}
+
+void loadBare(const Picture& p) {
+    deinitSegmentation();
+    resetSegmentationInterface();
+    setSourceImage(p.w, p.h, p.words.data());
+    initSegmentationEngine(0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int runs = 5;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(1, std::atoi(argv[i + 1]));
+    const cv::Mat photo = cv::imread(std::string(ZORVSE_EXAMPLES_DIR) + "/coffee.png");
+    if (photo.empty()) {
+        std::fprintf(stderr, "bench_host: cannot read examples/coffee.png\n");
+        return 1;
+    }
+    std::printf("load average before: %s\n", loadAverage().c_str());
+    std::printf("%-6s %-6s | %9s %9s | %7s\n", "size", "step", "bare ms", "kit ms", "kit +%");
+    for (Picture p : {Picture{"2MP", 1732, 1155, {}, {}}, Picture{"12MP", 4243, 2829, {}, {}}}) {
+        cv::resize(photo, p.bgr, cv::Size(p.w, p.h), 0, 0, cv::INTER_CUBIC);
+        p.words.resize(static_cast<size_t>(p.w) * p.h);
+        for (int y = 0; y < p.h; ++y)
+            for (int x = 0; x < p.w; ++x) {
+                const cv::Vec3b c = p.bgr.at<cv::Vec3b>(y, x);
+                p.words[static_cast<size_t>(y) * p.w + x] =
+                    0xFF000000u | uint32_t(c[2]) << 16 | uint32_t(c[1]) << 8 | c[0];
+            }
+        const int x1 = scale(kBox[0], 600, p.w), y1 = scale(kBox[1], 400, p.h);
+        const int x2 = scale(kBox[2], 600, p.w), y2 = scale(kBox[3], 400, p.h);
+        Gesture box{{x1, y1, x2, y1, x2, y2, x1, y2}, std::vector<int32_t>(p.words.size()), 0};
+        zorvseHostDrawBox(p.w, p.h, box.marks.data(), x1, y1, x2, y2);
+        const int radius = scale(kBrushRadius, 600, p.w);
+        Gesture brush{{scale(kBrush[0], 600, p.w), scale(kBrush[1], 400, p.h),
+                       scale(kBrush[2], 600, p.w), scale(kBrush[3], 400, p.h)},
+                      std::vector<int32_t>(p.words.size()), 3};
+        zorvseHostDrawBrush(p.w, p.h, brush.marks.data(), brush.stroke.data(), 4, radius, 1);
+
+        std::vector<uint32_t> preview(p.words.size());
+        std::vector<uint8_t> mask(p.words.size());
+        std::vector<double> bareBox, kitBox, bareBrush, kitBrush;
+        auto bare = [&] {
+            // A fresh history, the box, the brush.
+            loadBare(p);
+            bareBox.push_back(bareCall(p, box, preview, mask));
+            bareBrush.push_back(bareCall(p, brush, preview, mask));
+            deinitSegmentation();
+        };
+        auto kit = [&] {
+            zorvseHostLoad(p.w, p.h, p.words.data());
+            Clock::time_point t0 = Clock::now();
+            const int a = zorvseHostBoxCut(x1, y1, x2, y2);
+            kitBox.push_back(msSince(t0));
+            t0 = Clock::now();
+            const int b = zorvseHostBrush(brush.stroke.data(), 4, radius, 0);
+            kitBrush.push_back(msSince(t0));
+            zorvseHostClose();
+            return a == ZORVSE_HOST_OK && b == ZORVSE_HOST_OK;
+        };
+        for (int r = 0; r < runs; ++r) {
+            // Either goes first in turn, so both see the same machine.
+            if (r % 2 == 0) bare();
+            if (!kit()) return 1;
+            if (r % 2 == 1) bare();
+        }
+        const double bb = median(bareBox), kb = median(kitBox);
+        const double bg = median(bareBrush), kg = median(kitBrush);
+        std::printf("%-6s %-6s | %9.1f %9.1f | %7.1f\n", p.name, "box", bb, kb, 100 * (kb - bb) / bb);
+        std::printf("%-6s %-6s | %9.1f %9.1f | %7.1f\n", p.name, "brush", bg, kg, 100 * (kg - bg) / bg);
+    }
+    std::printf("load average after: %s\n", loadAverage().c_str());
+    deinitSegmentation();
+    return 0;
+}
