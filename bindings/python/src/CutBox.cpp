@@ -17,7 +17,7 @@ namespace zorvse_py {
 
 namespace {
 
-py::array cutBox(const py::handle& image, const py::handle& rect, const py::handle& order) {
+py::array cutBox(const py::object& image, const py::object& rect, const py::object& order) {
     const char* call = "cut_box";
     const ImageArgument img = imageArgument(call, image, order);
     const RectArgument r = rectArgument(call, rect);

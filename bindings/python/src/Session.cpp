@@ -73,29 +73,29 @@ void Session::gesture(const char* call, F&& kitWork) {
     raiseIfFailed(run(call, [&] { return kitCall(kitWork); }), call);
 }
 
-void Session::load(const py::handle& image, const py::handle& order) {
+void Session::load(const py::object& image, const py::object& order) {
     const ImageArgument img = imageArgument("Session.load", image, order);
     raiseIfFailed(run("Session.load", [&] { return loadPicture(img); }), "Session.load");
 }
 
-void Session::boxCut(const py::handle& rect) {
+void Session::boxCut(const py::object& rect) {
     const RectArgument r = rectArgument("Session.box_cut", rect);
     gesture("Session.box_cut", [&] { return zorvseHostBoxCut(r.x1, r.y1, r.x2, r.y2); });
 }
 
-void Session::outline(const py::handle& points, bool add) {
+void Session::outline(const py::object& points, bool add) {
     const std::vector<std::int32_t> xy = pointsArgument("Session.outline", points);
     gesture("Session.outline", [&] { return zorvseHostOutline(xy.data(), static_cast<int>(xy.size()), add); });
 }
 
-void Session::brush(const py::handle& points, const py::handle& radius, bool foreground) {
+void Session::brush(const py::object& points, const py::object& radius, bool foreground) {
     const std::vector<std::int32_t> xy = pointsArgument("Session.brush", points);
     const int r = intArgument("Session.brush", "radius", radius);
     gesture("Session.brush",
             [&] { return zorvseHostBrush(xy.data(), static_cast<int>(xy.size()), r, foreground); });
 }
 
-void Session::touchUp(const py::handle& points, const py::handle& radius, bool foreground) {
+void Session::touchUp(const py::object& points, const py::object& radius, bool foreground) {
     const std::vector<std::int32_t> xy = pointsArgument("Session.touch_up", points);
     const int r = intArgument("Session.touch_up", "radius", radius);
     gesture("Session.touch_up",
@@ -164,7 +164,7 @@ py::list Session::outlines() {
     return contourArrays(flat);
 }
 
-py::array Session::preview(const py::handle& order) {
+py::array Session::preview(const py::object& order) {
     const char* call = "Session.preview";
     const int code = orderArgument(call, order);
     const py::ssize_t channels = code == ZORVSE_HOST_RGB || code == ZORVSE_HOST_BGR ? 3 : 4;

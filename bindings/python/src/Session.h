@@ -24,11 +24,11 @@ public:
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    void load(const pybind11::handle& image, const pybind11::handle& order);
-    void boxCut(const pybind11::handle& rect);
-    void outline(const pybind11::handle& points, bool add);
-    void brush(const pybind11::handle& points, const pybind11::handle& radius, bool foreground);
-    void touchUp(const pybind11::handle& points, const pybind11::handle& radius, bool foreground);
+    void load(const pybind11::object& image, const pybind11::object& order);
+    void boxCut(const pybind11::object& rect);
+    void outline(const pybind11::object& points, bool add);
+    void brush(const pybind11::object& points, const pybind11::object& radius, bool foreground);
+    void touchUp(const pybind11::object& points, const pybind11::object& radius, bool foreground);
     void undo();
     void redo();
     void reset();
@@ -38,7 +38,7 @@ public:
     bool busy() const;
     pybind11::array mask();
     pybind11::list outlines();
-    pybind11::array preview(const pybind11::handle& order);
+    pybind11::array preview(const pybind11::object& order);
     pybind11::object shape();
     void close();
     bool closed() const { return !m_open; }
