@@ -2,7 +2,8 @@
 // module runs, called straight on the host kit the way a C host would, with
 // the picture already in the library's ARGB words and the mask buffer
 // allocated once. Prints one line per run: load, box cut, mask, brush, mask,
-// close (milliseconds).
+// close, and a load of the same picture from its RGB samples through
+// zorvseHostLoadBytes (milliseconds).
 //
 //   bench_python_reference PICTURE.rgb WIDTH HEIGHT X1 Y1 X2 Y2 BX0 BY0 BX1 BY1 RADIUS RUNS
 #include <chrono>
@@ -50,7 +51,14 @@ int main(int argc, char** argv) {
     const int32_t stroke[] = {v[6], v[7], v[8], v[9]};
 
     for (int r = 0; r < runs; ++r) {
+        // The kit's own conversion from the samples, for comparison only.
         auto t = std::chrono::steady_clock::now();
+        if (!ok(zorvseHostLoadBytes(width, height, rgb.data(), static_cast<size_t>(width) * 3, ZORVSE_HOST_RGB),
+                "loadBytes"))
+            return 1;
+        const double loadBytes = ms(t);
+        zorvseHostClose();
+        t = std::chrono::steady_clock::now();
         if (!ok(zorvseHostLoad(width, height, argb.data()), "load")) return 1;
         const double load = ms(t);
         t = std::chrono::steady_clock::now();
@@ -68,7 +76,7 @@ int main(int argc, char** argv) {
         t = std::chrono::steady_clock::now();
         zorvseHostClose();
         const double close = ms(t);
-        std::printf("%.3f %.3f %.3f %.3f %.3f %.3f\n", load, cut, mask1, brush, mask2, close);
+        std::printf("%.3f %.3f %.3f %.3f %.3f %.3f %.3f\n", load, cut, mask1, brush, mask2, close, loadBytes);
         std::fflush(stdout);
     }
     return 0;

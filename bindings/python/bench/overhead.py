@@ -47,11 +47,17 @@ def picture():
 
 def python_run(rgb):
     """One box cut and one brush through the module, in ms: (total, the cut's
-    own kit call) for each."""
+    own kit call) for each, a Session.load alone, and the time of each call
+    spent outside the kit's calls."""
     t = time.perf_counter()
     zorvse.cut_box(rgb, BOX)
     box_total = (time.perf_counter() - t) * 1e3
     load, cut, mask, close = (x * 1e3 for x in _zorvse._native_seconds())
+    outside = box_total - (load + cut + mask + close)
+    t = time.perf_counter()
+    with zorvse.Session() as s:
+        s.load(rgb)
+        module_load = (time.perf_counter() - t) * 1e3
     with zorvse.Session() as s:
         s.load(rgb)
         s.box_cut(BOX)
@@ -60,16 +66,18 @@ def python_run(rgb):
         brush, = _zorvse._native_seconds()
         s.mask()
         gesture_total = (time.perf_counter() - t) * 1e3
-    return (box_total, cut), (gesture_total, brush * 1e3)
+        gesture_outside = gesture_total - (brush + _zorvse._native_seconds()[0]) * 1e3
+    return (box_total, cut), (gesture_total, brush * 1e3), module_load, (outside, gesture_outside)
 
 
 def c_run(reference, raw):
-    """The same through the kit from C, in ms: (total, the cut's own call) for each."""
+    """The same through the kit from C, in ms: (total, the cut's own call) for
+    each, and (zorvseHostLoad from words, zorvseHostLoadBytes from RGB)."""
     (x0, y0), (x1, y1) = STROKE
     args = [reference, raw, WIDTH, HEIGHT, *BOX, x0, y0, x1, y1, RADIUS, 1]
     out = subprocess.run([str(a) for a in args], check=True, capture_output=True, text=True).stdout
-    load, cut, mask, brush, mask2, close = map(float, out.split())
-    return (load + cut + mask + close, cut), (brush + mask2, brush)
+    load, cut, mask, brush, mask2, close, load_bytes = map(float, out.split())
+    return (load + cut + mask + close, cut), (brush + mask2, brush), (load, load_bytes)
 
 
 def main():
@@ -78,14 +86,16 @@ def main():
     reference, runs = sys.argv[1], int(sys.argv[2]) if len(sys.argv) > 2 else 5
     print(f"load average at start: {' '.join(f'{x:.2f}' for x in os.getloadavg())}")
     rgb = picture()
-    rows = []
+    rows, loads, outsides = [], [], []
     with tempfile.NamedTemporaryFile(suffix=".rgb") as raw:
         raw.write(rgb.tobytes())
         raw.flush()
         for _ in range(runs):  # interleaved, so both sides see the same load
-            py_box, py_gesture = python_run(rgb)
-            c_box, c_gesture = c_run(reference, raw.name)
+            py_box, py_gesture, module_load, outside = python_run(rgb)
+            outsides.append(outside)
+            c_box, c_gesture, (c_load, c_load_bytes) = c_run(reference, raw.name)
             rows.append((py_box, c_box, py_gesture, c_gesture))
+            loads.append((module_load, c_load, c_load_bytes))
 
     print(f"{WIDTH} x {HEIGHT}, box {BOX}, brush {STROKE} radius {RADIUS}; times in ms")
     print("The cut itself (the kit's box cut or brush call) is the same code on both sides and its")
@@ -102,6 +112,19 @@ def main():
         print(f"{i:4d} | {cells[0]:>43} | {cells[1]:>43}")
     print(f"median overhead: box cut {statistics.median(shares[0]):.2f} %, brush {statistics.median(shares[1]):.2f} %"
           f" (max {max(shares[0]):.2f} %, {max(shares[1]):.2f} %)")
+    # The least time of each part over the runs: the least disturbed by the load.
+    for name, k in (("box cut", 0), ("brush", 2)):
+        py_around = min(pt - pc for (pt, pc) in (r[k] for r in rows))
+        c_around = min(ct - cc for (ct, cc) in (r[k + 1] for r in rows))
+        c_total = min(ct for (ct, _) in (r[k + 1] for r in rows))
+        print(f"least times, {name}: python around the cut {py_around:.1f} ms, C {c_around:.1f} ms, "
+              f"C total {c_total:.1f} ms: overhead {100.0 * (py_around - c_around) / c_total:.2f} %")
+    box_out, gesture_out = (statistics.median(c) for c in zip(*outsides))
+    print(f"outside the kit's calls in the Python call (conversion, checks, arrays, GIL), medians: "
+          f"box cut {box_out:.1f} ms, brush + mask {gesture_out:.2f} ms")
+    module_load, c_load, c_load_bytes = (statistics.median(c) for c in zip(*loads))
+    print(f"loading the picture, medians: Session.load from the RGB array {module_load:.1f} ms, "
+          f"zorvseHostLoad from words {c_load:.1f} ms, zorvseHostLoadBytes from RGB {c_load_bytes:.1f} ms")
     print(f"load average at end: {' '.join(f'{x:.2f}' for x in os.getloadavg())}")
 
 

@@ -3,6 +3,8 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
@@ -25,6 +27,11 @@ void convertRow(const std::uint8_t* in, std::uint32_t* out, int width) {
 }
 
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+struct FreeWords {
+    void operator()(std::uint32_t* words) const { std::free(words); }
+};
+using Words = std::unique_ptr<std::uint32_t[], FreeWords>;
 
 // Room for n words; in huge pages when it spans some (a hint the kernel may
 // ignore), else plain.
@@ -51,22 +58,28 @@ void convert(const ImageArgument& image, std::uint32_t* words) {
                                   words + static_cast<std::size_t>(y) * width, width);
 }
 
-}  // namespace
-
-void FreeWords::operator()(std::uint32_t* words) const { std::free(words); }
-
-Words argbWords(const ImageArgument& image) {
-    const std::size_t n = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
-    Words words = allocateWords(n);
-    if (!words) return words;
+void convertImage(const ImageArgument& image, std::uint32_t* words) {
     switch (image.order) {
-        case ZORVSE_HOST_RGB: convert<3, true>(image, words.get()); break;
-        case ZORVSE_HOST_BGR: convert<3, false>(image, words.get()); break;
-        case ZORVSE_HOST_RGBA: convert<4, true>(image, words.get()); break;
-        default: convert<4, false>(image, words.get()); break;
+        case ZORVSE_HOST_RGB: convert<3, true>(image, words); break;
+        case ZORVSE_HOST_BGR: convert<3, false>(image, words); break;
+        case ZORVSE_HOST_RGBA: convert<4, true>(image, words); break;
+        default: convert<4, false>(image, words); break;
     }
-    return words;
 }
+
+// The words of the last load, kept for the next.
+struct KeptWords {
+    std::mutex lock;
+    Words words;
+    std::size_t capacity = 0;
+};
+
+KeptWords& keptWords() {
+    static KeptWords kept;
+    return kept;
+}
+
+}  // namespace
 
 void samplesFromWords(const std::uint32_t* words, int width, int height, int order, std::uint8_t* out) {
     const bool rgb = order == ZORVSE_HOST_RGB || order == ZORVSE_HOST_RGBA;
@@ -91,11 +104,20 @@ KitStatus loadPicture(const ImageArgument& image) {
     const long long pixels = static_cast<long long>(image.width) * image.height;
     if (image.width <= 0 || image.height <= 0 || pixels > INT_MAX)
         return kitCall([&] { return zorvseHostLoad(image.width, image.height, nullptr); });
-    const Words words = argbWords(image);
-    if (!words)
-        return {ZORVSE_HOST_NO_MEMORY, "load: no memory for the " + std::to_string(image.width) + " x " +
-                                           std::to_string(image.height) + " picture"};
-    return kitCall([&] { return zorvseHostLoad(image.width, image.height, words.get()); });
+    const std::size_t n = static_cast<std::size_t>(pixels);
+    KeptWords& kept = keptWords();
+    std::lock_guard<std::mutex> hold(kept.lock);
+    if (kept.capacity < n) {
+        kept.words.reset();
+        kept.capacity = 0;
+        kept.words = allocateWords(n);
+        if (!kept.words)
+            return {ZORVSE_HOST_NO_MEMORY, "load: no memory for the " + std::to_string(image.width) + " x " +
+                                               std::to_string(image.height) + " picture"};
+        kept.capacity = n;
+    }
+    convertImage(image, kept.words.get());
+    return kitCall([&] { return zorvseHostLoad(image.width, image.height, kept.words.get()); });
 }
 
 }  // namespace zorvse_py
