@@ -1,0 +1,35 @@
+// The module's exceptions and the mapping of kit statuses onto Python's.
+//
+//   ZORVSE_HOST_BAD_ARGUMENT -> ValueError
+//   ZORVSE_HOST_BAD_STATE    -> zorvse.StateError   (a RuntimeError, via zorvse.Error)
+//   ZORVSE_HOST_NO_MEMORY    -> MemoryError
+//   ZORVSE_HOST_CANCELLED    -> zorvse.Cancelled    (nothing changed)
+//   ZORVSE_HOST_NO_RESULT    -> zorvse.NoResult     (the time limit; nothing changed)
+//
+// Everything here needs the GIL.
+#ifndef ZORVSE_PY_ERRORS_H
+#define ZORVSE_PY_ERRORS_H
+
+#include <pybind11/pybind11.h>
+
+#include <string>
+
+#include "KitCall.h"
+
+namespace zorvse_py {
+
+// Creates zorvse.Error, StateError, Cancelled and NoResult in the module.
+void registerExceptions(pybind11::module_& m);
+
+// Raises the exception of a failed kit call as the Python call `call`
+// ("Session.box_cut"). Does nothing when the status is OK.
+void raiseIfFailed(const KitStatus& result, const char* call);
+
+// Raises zorvse.StateError / TypeError / ValueError with this message.
+[[noreturn]] void raiseStateError(const std::string& message);
+[[noreturn]] void raiseTypeError(const std::string& message);
+[[noreturn]] void raiseValueError(const std::string& message);
+
+}  // namespace zorvse_py
+
+#endif
