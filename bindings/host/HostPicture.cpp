@@ -1,5 +1,6 @@
 // Loading, resetting and closing the session's picture.
 #include <climits>
+#include <memory>
 #include <string>
 
 #include "HostErrors.h"
@@ -83,14 +84,16 @@ extern "C" int zorvseHostLoadBytes(int width, int height, const uint8_t* samples
                         "load: rows of " + std::to_string(rowBytes) + " bytes cannot hold " +
                             std::to_string(width) + " pixels of " + std::to_string(channels) +
                             " samples");
-        std::vector<uint32_t> words(static_cast<size_t>(width) * height);
+        // Not value-initialised: the rows are first written by the threads
+        // that convert them.
+        std::unique_ptr<uint32_t[]> words(new uint32_t[static_cast<size_t>(width) * height]);
 #pragma omp parallel for schedule(static)
         for (int y = 0; y < height; ++y) {
             const uint8_t* row = samples + static_cast<size_t>(y) * rowBytes;
-            uint32_t* out = words.data() + static_cast<size_t>(y) * width;
+            uint32_t* out = words.get() + static_cast<size_t>(y) * width;
             for (int x = 0; x < width; ++x) out[x] = word(row + static_cast<size_t>(x) * channels, order);
         }
-        return start("load", width, height, words.data());
+        return start("load", width, height, words.get());
     });
 }
 

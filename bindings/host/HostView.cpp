@@ -15,19 +15,29 @@ int notLoaded(const char* call) {
     return fail(ZORVSE_HOST_BAD_STATE, std::string(call) + ": no picture is loaded");
 }
 
-}  // namespace
-
 extern "C" int zorvseHostHasResult(void) {
     std::lock_guard<std::mutex> lock(sessionLock());
     return session().shown.hasResult ? 1 : 0;
 }
 
-extern "C" int zorvseHostMask(uint8_t* out, uint8_t object, uint8_t background) {
+// Refuses a null or short output buffer.
+int checkOutput(const char* call, const void* out, size_t size, size_t needed, const char* unit) {
+    if (!out) return fail(ZORVSE_HOST_BAD_ARGUMENT, std::string(call) + ": the output buffer is null");
+    if (size < needed)
+        return fail(ZORVSE_HOST_BAD_ARGUMENT, std::string(call) + ": the output buffer holds " +
+                                                  std::to_string(size) + " " + unit + ", the picture needs " +
+                                                  std::to_string(needed));
+    return ZORVSE_HOST_OK;
+}
+
+}  // namespace
+
+extern "C" int zorvseHostMask(uint8_t* out, size_t size, uint8_t object, uint8_t background) {
     std::lock_guard<std::mutex> lock(sessionLock());
     const Session& s = session();
     if (!s.loaded()) return notLoaded("mask");
-    if (!out) return fail(ZORVSE_HOST_BAD_ARGUMENT, "mask: the output buffer is null");
     const size_t n = s.pixels();
+    if (const int status = checkOutput("mask", out, size, n, "bytes")) return status;
     if (!s.shown.hasResult) {
         std::memset(out, background, n);
         return succeed();
@@ -39,11 +49,11 @@ extern "C" int zorvseHostMask(uint8_t* out, uint8_t object, uint8_t background) 
     return succeed();
 }
 
-extern "C" int zorvseHostPreview(uint32_t* out) {
+extern "C" int zorvseHostPreview(uint32_t* out, size_t size) {
     std::lock_guard<std::mutex> lock(sessionLock());
     const Session& s = session();
     if (!s.loaded()) return notLoaded("preview");
-    if (!out) return fail(ZORVSE_HOST_BAD_ARGUMENT, "preview: the output buffer is null");
+    if (const int status = checkOutput("preview", out, size, s.pixels(), "words")) return status;
     std::copy(s.shown.preview.begin(), s.shown.preview.end(), out);
     return succeed();
 }

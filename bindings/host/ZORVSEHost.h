@@ -78,8 +78,9 @@ void zorvseHostClose(void);
  * succeeds becomes the newest history entry and what the session shows.
  * One that is cancelled returns ZORVSE_HOST_CANCELLED and one that ran over
  * the library's time limit ZORVSE_HOST_NO_RESULT; after either the session
- * shows what it showed before, the history is as it was, and the next
- * gesture runs normally (the kit clears the library's pending cancellation).
+ * shows what it showed before and the history is as it was (except after a
+ * box, which forgets both before it cuts), and the next gesture runs
+ * normally (the kit clears the library's pending cancellation).
  * Point lists are `count` int32 values x0, y0, x1, y1, ... (count even,
  * at least 2 for a brush or touch-up, at least 6 for an outline).
  */
@@ -129,12 +130,16 @@ int zorvseHostBusy(void);
 int zorvseHostHasResult(void);
 
 /* Writes the shown mask: width * height bytes, `object` where the object
- * is, `background` elsewhere (all background without a result). */
-int zorvseHostMask(uint8_t* out, uint8_t object, uint8_t background);
+ * is, `background` elsewhere (all background without a result). `size` is
+ * the bytes `out` holds: a buffer smaller than the picture is refused and
+ * nothing is written (so a picture loaded by another thread in between can
+ * never overrun it). */
+int zorvseHostMask(uint8_t* out, size_t size, uint8_t object, uint8_t background);
 
 /* Writes the shown preview: width * height words 0xFFRRGGBB, the picture
- * with the outline of the shown result painted in yellow (0xFFFFFF00). */
-int zorvseHostPreview(uint32_t* out);
+ * with the outline of the shown result painted in yellow (0xFFFFFF00).
+ * `size` is the words `out` holds, checked as for zorvseHostMask. */
+int zorvseHostPreview(uint32_t* out, size_t size);
 
 /*
  * The outline of the shown result in the library's flat form: [0] number

@@ -20,7 +20,7 @@ class HostKitTest : public ::testing::Test {
     // The shown mask, 1 = object.
     std::vector<uint8_t> mask() const {
         std::vector<uint8_t> m(pic_.pixels.size(), 7);
-        EXPECT_EQ(zorvseHostMask(m.data(), 1, 0), ZORVSE_HOST_OK);
+        EXPECT_EQ(zorvseHostMask(m.data(), m.size(), 1, 0), ZORVSE_HOST_OK);
         return m;
     }
 

@@ -27,7 +27,7 @@ TEST_F(HostKitTest, WrongCallsReportAndChangeNothing) {
              Wrong{"box first", [] { return zorvseHostBoxCut(0, 0, 5, 5); }, ZORVSE_HOST_BAD_STATE, "boxCut: no picture"},
              Wrong{"undo first", [] { return zorvseHostUndo(); }, ZORVSE_HOST_BAD_STATE, "undo: no picture"},
              Wrong{"brush first", [] { return zorvseHostBrush(kThree, 2, 3, 1); }, ZORVSE_HOST_BAD_STATE, "brush: no picture"},
-             Wrong{"mask first", [] { uint8_t m; return zorvseHostMask(&m, 1, 0); }, ZORVSE_HOST_BAD_STATE, "mask: no picture"},
+             Wrong{"mask first", [] { uint8_t m; return zorvseHostMask(&m, 1, 1, 0); }, ZORVSE_HOST_BAD_STATE, "mask: no picture"},
              Wrong{"no size", [&] { return zorvseHostLoad(0, 5, &word); }, ZORVSE_HOST_BAD_ARGUMENT, "0 x 5 is not positive"},
              Wrong{"too many pixels", [&] { return zorvseHostLoad(70000, 70000, &word); }, ZORVSE_HOST_BAD_ARGUMENT, "too many pixels"},
              Wrong{"null picture", [] { return zorvseHostLoad(2, 2, nullptr); }, ZORVSE_HOST_BAD_ARGUMENT, "null"},
@@ -51,7 +51,9 @@ TEST_F(HostKitTest, WrongCallsReportAndChangeNothing) {
              Wrong{"null points", [] { return zorvseHostTouchUp(nullptr, 2, 2, 1); }, ZORVSE_HOST_BAD_ARGUMENT, "touchUp: the point list is null"},
              Wrong{"no points", [] { return zorvseHostBrush(kThree, 0, 2, 1); }, ZORVSE_HOST_BAD_ARGUMENT, "0 points"},
              Wrong{"radius 0", [] { return zorvseHostBrush(kThree, 2, 0, 0); }, ZORVSE_HOST_BAD_ARGUMENT, "brush: the radius 0 is below 1"},
-             Wrong{"null mask", [] { return zorvseHostMask(nullptr, 1, 0); }, ZORVSE_HOST_BAD_ARGUMENT, "null"},
+             Wrong{"null mask", [] { return zorvseHostMask(nullptr, 0, 1, 0); }, ZORVSE_HOST_BAD_ARGUMENT, "null"},
+             Wrong{"short mask buffer", [] { uint8_t m[8] = {}; return zorvseHostMask(m, sizeof m, 1, 0); }, ZORVSE_HOST_BAD_ARGUMENT, "mask: the output buffer holds 8 bytes, the picture needs 19200"},
+             Wrong{"short preview buffer", [] { std::vector<uint32_t> p(19199); return zorvseHostPreview(p.data(), p.size()); }, ZORVSE_HOST_BAD_ARGUMENT, "19199 words"},
              Wrong{"null outline buffer", [] { return -zorvseHostOutlines(nullptr, 4); }, ZORVSE_HOST_BAD_ARGUMENT, "null"},
          }) {
         EXPECT_EQ(w.call(), w.status) << w.what;
@@ -98,7 +100,7 @@ TEST_F(HostKitTest, BoxCutFindsTheObjectWithItsOutline) {
 
     // The preview carries the yellow outline.
     std::vector<uint32_t> preview(pic_.pixels.size());
-    ASSERT_EQ(zorvseHostPreview(preview.data()), ZORVSE_HOST_OK);
+    ASSERT_EQ(zorvseHostPreview(preview.data(), preview.size()), ZORVSE_HOST_OK);
     EXPECT_EQ(preview[static_cast<size_t>(flat[3]) * 320 + flat[2]], 0xFFFFFF00u);
 }
 

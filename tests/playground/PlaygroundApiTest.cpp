@@ -98,7 +98,7 @@ json kitOutline() {
 
 cv::Mat kitMask() {
     cv::Mat m(zorvseHostHeight(), zorvseHostWidth(), CV_8UC1);
-    EXPECT_EQ(zorvseHostMask(m.data, 255, 0), ZORVSE_HOST_OK);
+    EXPECT_EQ(zorvseHostMask(m.data, m.total(), 255, 0), ZORVSE_HOST_OK);
     return m;
 }
 

@@ -209,7 +209,7 @@ class Session {
     bool save(const std::string& prefix) const {
         const cv::Mat object = objectMask();
         std::vector<uint32_t> preview(static_cast<size_t>(w_) * h_);
-        zorvseHostPreview(preview.data());
+        zorvseHostPreview(preview.data(), preview.size());
         bool ok = writeImage(prefix + "-mask.png", object, "mask", "session");
         ok = writeImage(prefix + "-preview.png", pictureOfWords(preview, w_, h_), "preview",
                         "session") && ok;
@@ -221,7 +221,7 @@ class Session {
     // The object as 255 on 0.
     cv::Mat objectMask() const {
         cv::Mat object(h_, w_, CV_8UC1);
-        zorvseHostMask(object.data, 255, 0);
+        zorvseHostMask(object.data, object.total(), 255, 0);
         return object;
     }
 

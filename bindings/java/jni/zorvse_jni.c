@@ -276,7 +276,7 @@ static jbyteArray JNICALL nativeMask(JNIEnv* env, jclass cls)
         (*env)->DeleteLocalRef(env, out);
         return NULL; /* OutOfMemoryError pending */
     }
-    int status = KIT(zorvseHostMask((uint8_t*)bytes, 1, 0));
+    int status = KIT(zorvseHostMask((uint8_t*)bytes, (size_t)size, 1, 0));
     (*env)->ReleasePrimitiveArrayCritical(env, out, bytes, 0);
     if (status != ZORVSE_HOST_OK) {
         (*env)->DeleteLocalRef(env, out);

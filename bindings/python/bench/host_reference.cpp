@@ -65,13 +65,13 @@ int main(int argc, char** argv) {
         if (!ok(zorvseHostBoxCut(v[2], v[3], v[4], v[5]), "boxCut")) return 1;
         const double cut = ms(t);
         t = std::chrono::steady_clock::now();
-        if (!ok(zorvseHostMask(mask.data(), 1, 0), "mask")) return 1;
+        if (!ok(zorvseHostMask(mask.data(), mask.size(), 1, 0), "mask")) return 1;
         const double mask1 = ms(t);
         t = std::chrono::steady_clock::now();
         if (!ok(zorvseHostBrush(stroke, 4, radius, 1), "brush")) return 1;
         const double brush = ms(t);
         t = std::chrono::steady_clock::now();
-        if (!ok(zorvseHostMask(mask.data(), 1, 0), "mask")) return 1;
+        if (!ok(zorvseHostMask(mask.data(), mask.size(), 1, 0), "mask")) return 1;
         const double mask2 = ms(t);
         t = std::chrono::steady_clock::now();
         zorvseHostClose();

@@ -29,7 +29,7 @@ py::array cutBox(const py::object& image, const py::object& rect, const py::obje
     guard.runAlone([&] {
         status = loadPicture(img);
         if (status.status == ZORVSE_HOST_OK) status = kitCall([&] { return zorvseHostBoxCut(r.x1, r.y1, r.x2, r.y2); });
-        if (status.status == ZORVSE_HOST_OK) status = kitCall([&] { return zorvseHostMask(bytes, 1, 0); });
+        if (status.status == ZORVSE_HOST_OK) status = kitCall([&] { return zorvseHostMask(bytes, static_cast<size_t>(img.width) * img.height, 1, 0); });
         kitCall([] {
             zorvseHostClose();
             return ZORVSE_HOST_OK;

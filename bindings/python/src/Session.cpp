@@ -141,7 +141,7 @@ py::array Session::mask() {
         const KitStatus status = run(call, [&] {
             const Size now = kitSize();
             sized = now.width == size.width && now.height == size.height;
-            return sized ? kitCall([&] { return zorvseHostMask(bytes, 1, 0); }) : KitStatus{};
+            return sized ? kitCall([&] { return zorvseHostMask(bytes, static_cast<size_t>(size.width) * size.height, 1, 0); }) : KitStatus{};
         });
         raiseIfFailed(status, call);
         if (sized) return std::move(out);
@@ -179,7 +179,7 @@ py::array Session::preview(const py::object& order) {
             sized = now.width == size.width && now.height == size.height;
             if (!sized) return KitStatus{};
             std::vector<std::uint32_t> words(static_cast<size_t>(size.width) * size.height);
-            const KitStatus got = kitCall([&] { return zorvseHostPreview(words.data()); });
+            const KitStatus got = kitCall([&] { return zorvseHostPreview(words.data(), words.size()); });
             if (got.status == ZORVSE_HOST_OK) samplesFromWords(words.data(), size.width, size.height, code, samples);
             return got;
         });

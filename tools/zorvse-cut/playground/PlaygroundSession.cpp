@@ -245,7 +245,7 @@ std::string PlaygroundSession::shownOutline() const {
 
 cv::Mat PlaygroundSession::shownMask() const {
     cv::Mat mask(bgr_.rows, bgr_.cols, CV_8UC1);
-    if (zorvseHostMask(mask.data, 255, 0) != ZORVSE_HOST_OK) return {};
+    if (zorvseHostMask(mask.data, mask.total(), 255, 0) != ZORVSE_HOST_OK) return {};
     return mask;
 }
 
@@ -271,7 +271,7 @@ Reply PlaygroundSession::rawMask() {
     if (bgr_.empty()) return noPicture("mask");
     Reply r;
     r.body.resize(bgr_.total());
-    if (zorvseHostMask(reinterpret_cast<uint8_t*>(r.body.data()), 255, 0) != ZORVSE_HOST_OK)
+    if (zorvseHostMask(reinterpret_cast<uint8_t*>(r.body.data()), r.body.size(), 255, 0) != ZORVSE_HOST_OK)
         return errorReply(500, std::string("mask: ") + zorvseHostLastError());
     r.contentType = "application/octet-stream";
     return r;
@@ -289,7 +289,7 @@ Reply PlaygroundSession::preview() {
     std::lock_guard<std::mutex> hold(lock_);
     if (bgr_.empty()) return noPicture("preview");
     std::vector<uint32_t> words(bgr_.total());
-    if (zorvseHostPreview(words.data()) != ZORVSE_HOST_OK)
+    if (zorvseHostPreview(words.data(), words.size()) != ZORVSE_HOST_OK)
         return errorReply(500, std::string("preview: ") + zorvseHostLastError());
     return pngReply(pictureOfWords(words, bgr_.cols, bgr_.rows), "preview");
 }
