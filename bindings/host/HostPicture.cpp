@@ -2,6 +2,7 @@
 #include <climits>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "HostErrors.h"
 #include "HostSession.h"
@@ -23,22 +24,35 @@ int checkSize(const char* call, int width, int height) {
     return ZORVSE_HOST_OK;
 }
 
-// Hands the words to the library and starts an empty session on them.
+// Sizes a kept buffer to n, giving back the memory of a much larger earlier
+// picture.
+template <typename T>
+void fit(std::vector<T>& buffer, size_t n) {
+    if (buffer.capacity() > 2 * n) std::vector<T>().swap(buffer);
+    buffer.resize(n);
+}
+
+// Hands the words to the library and starts an empty session on them. The
+// session's buffers keep their memory from picture to picture (a batch of
+// photos of one size then never waits for fresh pages); `words` may be one
+// of them, s.marks, as the 8-bit load converts into it.
 int start(const char* call, int width, int height, const uint32_t* words) {
     Session& s = session();
     deinitSegmentation();
-    s = Session{};
+    s.width = s.height = 0;
+    s.shown.forget();
     resetSegmentationInterface();
     setSourceImage(width, height, words);
     initSegmentationEngine(0);
     s.width = width;
     s.height = height;
-    s.shown.preview = plainPicture(s);
+    s.shown.preview.assign(s.pixels(), 0u);
+    copySourceImage(s.shown.preview.data());
     // The buffers of every request, touched now so the first gesture does not
-    // wait for fresh pages.
-    s.marks.assign(s.pixels(), 0);
-    s.preview.assign(s.pixels(), 0u);
-    s.mask.assign(s.pixels(), kUntouched);
+    // wait for fresh pages; each request writes them whole.
+    fit(s.marks, s.pixels());
+    fit(s.preview, s.pixels());
+    fit(s.mask, s.pixels());
     // The library refuses a picture it cannot hold; it then has none and
     // copies nothing (its copy is always opaque).
     if ((s.shown.preview[0] >> 24) != 0xFFu) {
@@ -84,16 +98,28 @@ extern "C" int zorvseHostLoadBytes(int width, int height, const uint8_t* samples
                         "load: rows of " + std::to_string(rowBytes) + " bytes cannot hold " +
                             std::to_string(width) + " pixels of " + std::to_string(channels) +
                             " samples");
-        // Not value-initialised: the rows are first written by the threads
-        // that convert them.
-        std::unique_ptr<uint32_t[]> words(new uint32_t[static_cast<size_t>(width) * height]);
+        // Into the marker buffer when it is large enough (it is rewritten by
+        // every gesture anyway); else into a new one that is not
+        // value-initialised, its rows first written by the threads that
+        // convert them.
+        const size_t n = static_cast<size_t>(width) * height;
+        Session& s = session();
+        std::unique_ptr<uint32_t[]> fresh;
+        uint32_t* words = nullptr;
+        if (s.marks.capacity() >= n) {
+            s.marks.resize(n);
+            words = reinterpret_cast<uint32_t*>(s.marks.data());
+        } else {
+            fresh.reset(new uint32_t[n]);
+            words = fresh.get();
+        }
 #pragma omp parallel for schedule(static)
         for (int y = 0; y < height; ++y) {
             const uint8_t* row = samples + static_cast<size_t>(y) * rowBytes;
-            uint32_t* out = words.get() + static_cast<size_t>(y) * width;
+            uint32_t* out = words + static_cast<size_t>(y) * width;
             for (int x = 0; x < width; ++x) out[x] = word(row + static_cast<size_t>(x) * channels, order);
         }
-        return start("load", width, height, words.get());
+        return start("load", width, height, words);
     });
 }
 
