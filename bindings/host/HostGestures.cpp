@@ -65,9 +65,9 @@ int run(const char* call, Session& s, Request request) {
         fetchOutlines();
         return succeed();
     }
-    // A refused box has already forgotten the earlier results; the library
-    // wrote the plain picture into the preview.
-    if (s.shown.preview.empty()) s.shown.preview.swap(preview);
+    // A box that gave no result has already forgotten the earlier ones; the
+    // library wrote the plain picture into the preview.
+    if (!s.shown.hasResult) s.shown.preview.swap(preview);
     if (cancelled) return fail(ZORVSE_HOST_CANCELLED, std::string(call) + ": cancelled");
     return fail(ZORVSE_HOST_NO_RESULT,
                 std::string(call) + ": no result (the cut ran over the library's time limit)");

@@ -46,13 +46,16 @@ int start(const char* call, int width, int height, const uint32_t* words) {
     initSegmentationEngine(0);
     s.width = width;
     s.height = height;
-    s.shown.preview.assign(s.pixels(), 0u);
+    fit(s.shown.preview, s.pixels());
+    s.shown.preview[0] = 0u;  // stays 0 if the library holds no picture
     copySourceImage(s.shown.preview.data());
     // The buffers of every request, touched now so the first gesture does not
     // wait for fresh pages; each request writes them whole.
     fit(s.marks, s.pixels());
     fit(s.preview, s.pixels());
     fit(s.mask, s.pixels());
+    fit(s.shown.mask, s.pixels());
+    s.shown.mask.clear();
     // The library refuses a picture it cannot hold; it then has none and
     // copies nothing (its copy is always opaque).
     if ((s.shown.preview[0] >> 24) != 0xFFu) {
@@ -146,7 +149,7 @@ extern "C" int zorvseHostReset(void) {
         if (!s.loaded()) return fail(ZORVSE_HOST_BAD_STATE, "reset: no picture is loaded");
         resetSegmentationInterface();
         s.shown.forget();
-        s.shown.preview = plainPicture(s);
+        copySourceImage(s.shown.preview.data());
         return succeed();
     });
 }

@@ -51,12 +51,6 @@ bool Running::cancelled() const {
     return g_cancelAsked;
 }
 
-std::vector<uint32_t> plainPicture(const Session& s) {
-    std::vector<uint32_t> picture(s.pixels(), 0u);
-    copySourceImage(picture.data());
-    return picture;
-}
-
 }  // namespace zorvse_host
 
 extern "C" void zorvseHostCancel(void) {

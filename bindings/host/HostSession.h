@@ -22,11 +22,11 @@ struct Shown {
     std::vector<uint32_t> preview;   // the picture, outlined when there is a result
     std::vector<int32_t> outlines{0};  // flat form of fetch_path_array
 
-    // Shows nothing; the buffers keep their memory for the next result.
+    // Shows nothing; the mask keeps its memory for the next result, and the
+    // preview stays for the caller to put the plain picture in.
     void forget() {
         hasResult = false;
         mask.clear();
-        preview.clear();
         outlines.assign(1, 0);
     }
 };
@@ -61,8 +61,5 @@ class Running {
     // True when a cancel arrived while this gesture ran.
     bool cancelled() const;
 };
-
-// The plain picture, as the library keeps it.
-std::vector<uint32_t> plainPicture(const Session& s);
 
 }  // namespace zorvse_host

@@ -153,6 +153,9 @@ TEST_F(HostKitTest, HistoryThroughTouchUpsUndoAndRedo) {
     ASSERT_EQ(zorvseHostReset(), ZORVSE_HOST_OK);
     EXPECT_EQ(zorvseHostHasResult(), 0);
     EXPECT_EQ(zorvseHostCanUndo(), 0);
+    std::vector<uint32_t> preview(pic_.pixels.size());
+    ASSERT_EQ(zorvseHostPreview(preview.data(), preview.size()), ZORVSE_HOST_OK);
+    EXPECT_EQ(preview, pic_.pixels);  // the plain picture, no outline
 }
 
 }  // namespace
