@@ -1,8 +1,13 @@
 // Loading, resetting and closing the session's picture.
 #include <climits>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "HostErrors.h"
 #include "HostSession.h"
@@ -65,6 +70,27 @@ int start(const char* call, int width, int height, const uint32_t* words) {
     return succeed();
 }
 
+// Room for n words that is not value-initialised: its pages are first
+// touched by the threads that convert the rows. A large one is asked for
+// in huge pages (a hint the system may ignore), which spares the load most
+// of its page faults: at 12 MP, a fifth of a box cut's load.
+struct FreeWords {
+    void operator()(uint32_t* p) const { std::free(p); }
+};
+using Words = std::unique_ptr<uint32_t[], FreeWords>;
+
+Words newWords(size_t n) {
+    constexpr size_t kHugePage = size_t{2} << 20;
+    const size_t bytes = n * sizeof(uint32_t);
+    if (bytes < kHugePage) return Words(static_cast<uint32_t*>(std::malloc(bytes)));
+    const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void* p = std::aligned_alloc(kHugePage, rounded);
+#ifdef MADV_HUGEPAGE
+    if (p) madvise(p, rounded, MADV_HUGEPAGE);
+#endif
+    return Words(static_cast<uint32_t*>(p));
+}
+
 // Word 0xFFRRGGBB of samples at `p` in channel order `order`.
 inline uint32_t word(const uint8_t* p, int order) {
     const bool rgb = order == ZORVSE_HOST_RGB || order == ZORVSE_HOST_RGBA;
@@ -102,18 +128,17 @@ extern "C" int zorvseHostLoadBytes(int width, int height, const uint8_t* samples
                             std::to_string(width) + " pixels of " + std::to_string(channels) +
                             " samples");
         // Into the marker buffer when it is large enough (it is rewritten by
-        // every gesture anyway); else into a new one that is not
-        // value-initialised, its rows first written by the threads that
-        // convert them.
+        // every gesture anyway); else into new words.
         const size_t n = static_cast<size_t>(width) * height;
         Session& s = session();
-        std::unique_ptr<uint32_t[]> fresh;
+        Words fresh;
         uint32_t* words = nullptr;
         if (s.marks.capacity() >= n) {
             s.marks.resize(n);
             words = reinterpret_cast<uint32_t*>(s.marks.data());
         } else {
-            fresh.reset(new uint32_t[n]);
+            fresh = newWords(n);
+            if (!fresh) return fail(ZORVSE_HOST_NO_MEMORY, "load: out of memory");
             words = fresh.get();
         }
 #pragma omp parallel for schedule(static)
