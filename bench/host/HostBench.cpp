@@ -60,11 +60,11 @@ struct Gesture {
 
 int scale(int v, int from, int to) { return static_cast<int>(std::lround(v * (to / double(from)))); }
 
-// The bare calls of one gesture: stroke, marks, request, outline.
+// The bare calls of one gesture: preview, stroke, marks, request, outline.
 double bareCall(const Picture& p, Gesture g, std::vector<uint32_t>& preview,
                 std::vector<uint8_t>& mask) {
-    copySourceImage(preview.data());
     const Clock::time_point t0 = Clock::now();
+    copySourceImage(preview.data());  // the preview holds the picture, as every request needs
     setCurrentMarkerVector(static_cast<int>(g.stroke.size()), g.stroke.data());
     setMarkerImage(p.w, p.h, g.marks.data(), g.strokeType);
     processSegment(p.w, p.h, p.w, preview.data(), mask.data());
