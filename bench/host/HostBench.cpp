@@ -1,10 +1,10 @@
 // The host kit against the bare public header: the same box cut and the same
 // background brush, once through the library's calls alone (the marker image
 // drawn beforehand, untimed; the picture copied into the preview, as every
-// request needs) and once through the kit (drawing the
-// marks, preparing the preview, keeping the mask and the outline). The kit's
-// share is what it adds, as a share of the bare call. Runs alternate so both
-// see the same machine; medians of `--runs` (default 5).
+// request needs) and once through the kit (drawing the marks, preparing the
+// preview, keeping the mask and the outline). The kit's share is what it
+// adds, as a share of the bare call. Runs alternate so both see the same
+// machine; medians of `--runs` (default 5).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
