@@ -6,23 +6,9 @@ import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import java.util.List;
-import org.junit.jupiter.api.AfterEach;
-import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
 
-class BoxCutTest {
-    private Session session;
-
-    @BeforeEach
-    void open() {
-        session = new Session();
-    }
-
-    @AfterEach
-    void close() {
-        session.close();
-    }
-
+class BoxCutTest extends SessionTestBase {
     @Test
     void boxCutReturnsTheDiscAsOnesWithItsOutline() {
         TestPictures picture = TestPictures.disc(161, 121, 36, 20, 1);

@@ -8,25 +8,17 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 import java.util.concurrent.CompletableFuture;
 import java.util.concurrent.TimeUnit;
 import java.util.function.BooleanSupplier;
-import org.junit.jupiter.api.AfterEach;
 import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
 
-class CancelTest {
-    private Session session;
+class CancelTest extends SessionTestBase {
     private TestPictures picture;
 
     @BeforeEach
-    void open() {
-        session = new Session();
+    void loadPicture() {
         // Big and noisy enough for a box cut to run about a second.
         picture = TestPictures.disc(4000, 3000, 1000, 60, 5);
         session.load(picture.width, picture.height, picture.argb);
-    }
-
-    @AfterEach
-    void close() {
-        session.close();
     }
 
     /** Runs the gesture on a worker thread and cancels it from this one once it runs. */

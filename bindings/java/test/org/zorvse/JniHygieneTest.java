@@ -4,8 +4,6 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
-import org.junit.jupiter.api.AfterEach;
-import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
 
 /**
@@ -13,19 +11,7 @@ import org.junit.jupiter.api.Test;
  * Run under -Xcheck:jni, which prints a WARNING (failing the test) for a
  * leaked local reference, an unchecked exception or a misused array.
  */
-class JniHygieneTest {
-    private Session session;
-
-    @BeforeEach
-    void open() {
-        session = new Session();
-    }
-
-    @AfterEach
-    void close() {
-        session.close();
-    }
-
+class JniHygieneTest extends SessionTestBase {
     @Test
     void aThousandMixedCallsLeaveNothingBehind() {
         TestPictures picture = TestPictures.disc(67, 51, 15, 10, 6);

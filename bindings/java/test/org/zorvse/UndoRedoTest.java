@@ -5,24 +5,16 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
-import org.junit.jupiter.api.AfterEach;
 import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
 
-class UndoRedoTest {
-    private Session session;
+class UndoRedoTest extends SessionTestBase {
     private TestPictures picture;
 
     @BeforeEach
-    void open() {
-        session = new Session();
+    void loadPicture() {
         picture = TestPictures.disc(161, 121, 36, 20, 3);
         session.load(picture.width, picture.height, picture.argb);
-    }
-
-    @AfterEach
-    void close() {
-        session.close();
     }
 
     @Test
