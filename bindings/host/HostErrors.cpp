@@ -13,6 +13,10 @@ int fail(int status, std::string message) {
     return status;
 }
 
+int notLoaded(const char* call) {
+    return fail(ZORVSE_HOST_BAD_STATE, std::string(call) + ": no picture is loaded");
+}
+
 int succeed() {
     t_lastError.clear();
     return ZORVSE_HOST_OK;

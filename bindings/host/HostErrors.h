@@ -10,6 +10,9 @@ namespace zorvse_host {
 // Records `message` as this thread's last error and returns `status`.
 int fail(int status, std::string message);
 
+// "CALL: no picture is loaded" as ZORVSE_HOST_BAD_STATE.
+int notLoaded(const char* call);
+
 // Clears this thread's last error; returns ZORVSE_HOST_OK.
 int succeed();
 

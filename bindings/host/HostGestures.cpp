@@ -31,7 +31,9 @@ std::vector<int32_t> fetchOutlines() {
 int run(const char* call, Session& s, Request request) {
     std::vector<uint8_t>& mask = s.mask;
     std::vector<uint32_t>& preview = s.preview;
-    mask.assign(s.pixels(), kUntouched);
+    // The library writes the whole mask or none of it: the first byte tells.
+    mask.resize(s.pixels());
+    mask[0] = kUntouched;
     preview.resize(s.pixels());
     copySourceImage(preview.data());
     bool cancelled = false;
@@ -71,10 +73,6 @@ int run(const char* call, Session& s, Request request) {
     if (cancelled) return fail(ZORVSE_HOST_CANCELLED, std::string(call) + ": cancelled");
     return fail(ZORVSE_HOST_NO_RESULT,
                 std::string(call) + ": no result (the cut ran over the library's time limit)");
-}
-
-int notLoaded(const char* call) {
-    return fail(ZORVSE_HOST_BAD_STATE, std::string(call) + ": no picture is loaded");
 }
 
 // The marker image buffer of the next gesture, sized to the picture.

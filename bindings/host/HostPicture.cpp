@@ -171,7 +171,7 @@ extern "C" int zorvseHostReset(void) {
     return guarded("reset", [&] {
         std::lock_guard<std::mutex> lock(sessionLock());
         Session& s = session();
-        if (!s.loaded()) return fail(ZORVSE_HOST_BAD_STATE, "reset: no picture is loaded");
+        if (!s.loaded()) return notLoaded("reset");
         resetSegmentationInterface();
         s.shown.forget();
         copySourceImage(s.shown.preview.data());

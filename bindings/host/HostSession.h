@@ -9,9 +9,10 @@
 
 namespace zorvse_host {
 
-// The library's host mask: 0 is object, 255 everything else. A buffer is
-// filled with a value the library never writes, so that an untouched buffer
-// (a refused, cancelled or timed-out request) is told apart from a result.
+// The library's host mask: 0 is object, 255 everything else. A buffer's
+// first byte is set to a value the library never writes, so that an
+// untouched buffer (a refused, cancelled or timed-out request) is told apart
+// from a result.
 constexpr uint8_t kLibraryObject = 0;
 constexpr uint8_t kLibraryBackground = 255;
 constexpr uint8_t kUntouched = 1;

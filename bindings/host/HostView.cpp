@@ -11,15 +11,6 @@ using namespace zorvse_host;
 
 namespace {
 
-int notLoaded(const char* call) {
-    return fail(ZORVSE_HOST_BAD_STATE, std::string(call) + ": no picture is loaded");
-}
-
-extern "C" int zorvseHostHasResult(void) {
-    std::lock_guard<std::mutex> lock(sessionLock());
-    return session().shown.hasResult ? 1 : 0;
-}
-
 // Refuses a null or short output buffer.
 int checkOutput(const char* call, const void* out, size_t size, size_t needed, const char* unit) {
     if (!out) return fail(ZORVSE_HOST_BAD_ARGUMENT, std::string(call) + ": the output buffer is null");
@@ -31,6 +22,11 @@ int checkOutput(const char* call, const void* out, size_t size, size_t needed, c
 }
 
 }  // namespace
+
+extern "C" int zorvseHostHasResult(void) {
+    std::lock_guard<std::mutex> lock(sessionLock());
+    return session().shown.hasResult ? 1 : 0;
+}
 
 extern "C" int zorvseHostMask(uint8_t* out, size_t size, uint8_t object, uint8_t background) {
     std::lock_guard<std::mutex> lock(sessionLock());

@@ -162,27 +162,19 @@ Reply PlaygroundSession::outline(const std::string& body) {
     });
 }
 
-Reply PlaygroundSession::brush(const std::string& body) {
-    std::lock_guard<std::mutex> hold(lock_);
-    if (bgr_.empty()) return noPicture("brush");
-    BrushRequest r;
-    const std::string error = parseBrushRequest("brush", body, bgr_.cols, bgr_.rows, r);
-    if (!error.empty()) return errorReply(400, error);
-    return runGesture("brush", [&] {
-        return zorvseHostBrush(r.xy.data(), static_cast<int>(r.xy.size()), r.radius,
-                               r.foreground ? 1 : 0);
-    });
-}
+Reply PlaygroundSession::brush(const std::string& body) { return brushGesture("brush", body, false); }
 
-Reply PlaygroundSession::touchUp(const std::string& body) {
+Reply PlaygroundSession::touchUp(const std::string& body) { return brushGesture("touchup", body, true); }
+
+Reply PlaygroundSession::brushGesture(const char* verb, const std::string& body, bool touchUp) {
     std::lock_guard<std::mutex> hold(lock_);
-    if (bgr_.empty()) return noPicture("touchup");
+    if (bgr_.empty()) return noPicture(verb);
     BrushRequest r;
-    const std::string error = parseBrushRequest("touchup", body, bgr_.cols, bgr_.rows, r);
+    const std::string error = parseBrushRequest(verb, body, bgr_.cols, bgr_.rows, r);
     if (!error.empty()) return errorReply(400, error);
-    return runGesture("touchup", [&] {
-        return zorvseHostTouchUp(r.xy.data(), static_cast<int>(r.xy.size()), r.radius,
-                                 r.foreground ? 1 : 0);
+    const auto paint = touchUp ? zorvseHostTouchUp : zorvseHostBrush;
+    return runGesture(verb, [&] {
+        return paint(r.xy.data(), static_cast<int>(r.xy.size()), r.radius, r.foreground ? 1 : 0);
     });
 }
 

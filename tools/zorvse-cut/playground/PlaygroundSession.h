@@ -69,6 +69,8 @@ private:
     // with the state and outline, or the kit's message.
     template <class Call>
     Reply runGesture(const char* verb, Call call);
+    // A brush through the cut, or the same strokes as a touch-up.
+    Reply brushGesture(const char* verb, const std::string& body, bool touchUp);
     Reply noPicture(const char* verb) const;
     std::string stateJson() const;   // needs the lock
     std::string shownOutline() const;  // needs the lock
