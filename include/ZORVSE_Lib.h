@@ -288,6 +288,37 @@ void cancelSegmentation(void);
  */
 void exitSegmentation(void);
 
+/* ---- Log ------------------------------------------------------------------ */
+
+/*
+ * The library logs one line per message through the platform log (on
+ * Android the system log; elsewhere standard error, as "E/Error: ..."),
+ * with a priority (4 info, 5 warning, 6 error) and a tag: "Error" for
+ * refused calls and failures, "Info" for the progress of the full-size
+ * refinement, "TAG_MEM" for the memory layer. By default every priority
+ * from info up is written. These calls let a host choose; they may be
+ * called from any thread at any time and take effect at the next message.
+ */
+
+/* Drops every message below `minimum` (4 info, 5 warning, 6 error; 7 or
+ * more drops everything, 0 keeps everything). */
+void setLogPriority(int minimum);
+
+/* The minimum priority now in force (4 until setLogPriority is called). */
+int getLogPriority(void);
+
+/*
+ * The host takes the messages itself: while a handler is set, every message
+ * that passes the minimum priority goes to it (already formatted, without a
+ * priority letter or newline) instead of the platform log. Calls to the
+ * handler are serialised; it runs on the thread that logs (the request
+ * thread or one of the library's worker threads), must return quickly and
+ * must not call back into the library. `user` is passed back as given.
+ * NULL restores the platform log.
+ */
+typedef void (*ZORVSELogHandler)(int priority, const char* tag, const char* message, void* user);
+void setLogHandler(ZORVSELogHandler handler, void* user);
+
 #ifdef __cplusplus
 }
 #endif

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,15 @@ namespace {
 std::mutex g_sinkMutex;
 ZORV_LogSink g_sink = nullptr;
 void* g_sinkUser = nullptr;
+
+// What the host chose: the least priority that is written, and a handler
+// that takes the lines instead of the platform log (under g_sinkMutex).
+std::atomic<int> g_minimumPriority{ZORV_LOG_INFO};
+ZORV_LogHandler g_handler = nullptr;
+void* g_handlerUser = nullptr;
+
+// True when the test sink is installed: it sees every message.
+std::atomic<bool> g_sinkInstalled{false};
 
 #ifndef ZORVSE_ANDROID_LOG
 char priorityLetter(int prio) {
@@ -59,6 +69,9 @@ std::string formatMessage(const char* fmt, va_list args) {
 extern "C" int ZORV_LogPrint(int prio, const char* tag, const char* fmt, ...) {
     if (tag == nullptr) tag = "";
     if (fmt == nullptr) fmt = "";
+    if (prio < g_minimumPriority.load(std::memory_order_relaxed) &&
+        !g_sinkInstalled.load(std::memory_order_acquire))
+        return 0;
     va_list args;
     va_start(args, fmt);
     const std::string message = formatMessage(fmt, args);
@@ -68,6 +81,11 @@ extern "C" int ZORV_LogPrint(int prio, const char* tag, const char* fmt, ...) {
         std::lock_guard<std::mutex> lock(g_sinkMutex);
         if (g_sink != nullptr) {
             g_sink(prio, tag, message.c_str(), g_sinkUser);
+            return static_cast<int>(message.size());
+        }
+        if (prio < g_minimumPriority.load(std::memory_order_relaxed)) return 0;
+        if (g_handler != nullptr) {
+            g_handler(prio, tag, message.c_str(), g_handlerUser);
             return static_cast<int>(message.size());
         }
     }
@@ -91,4 +109,19 @@ extern "C" void ZORV_SetLogSink(ZORV_LogSink sink, void* user) {
     std::lock_guard<std::mutex> lock(g_sinkMutex);
     g_sink = sink;
     g_sinkUser = user;
+    g_sinkInstalled.store(sink != nullptr, std::memory_order_release);
+}
+
+extern "C" void ZORV_SetLogPriority(int minimum) {
+    g_minimumPriority.store(minimum, std::memory_order_relaxed);
+}
+
+extern "C" int ZORV_LogPriority(void) {
+    return g_minimumPriority.load(std::memory_order_relaxed);
+}
+
+extern "C" void ZORV_SetLogHandler(ZORV_LogHandler handler, void* user) {
+    std::lock_guard<std::mutex> lock(g_sinkMutex);
+    g_handler = handler;
+    g_handlerUser = user;
 }

@@ -25,9 +25,19 @@ enum {
 int ZORV_LogPrint(int prio, const char* tag, const char* fmt, ...)
     __attribute__((format(printf, 3, 4)));
 
+// The host's choices (see setLogPriority and setLogHandler in the public
+// header). Messages below the minimum priority are dropped before they are
+// formatted; the rest go to the host's handler when one is set, else to the
+// platform log. Both may be changed from any thread at any time.
+void ZORV_SetLogPriority(int minimum);
+int ZORV_LogPriority(void);
+typedef void (*ZORV_LogHandler)(int prio, const char* tag, const char* message, void* user);
+void ZORV_SetLogHandler(ZORV_LogHandler handler, void* user);
+
 // Test hook: while a sink is installed every message goes to it (already
 // formatted, without the priority prefix or newline) instead of the output
-// stream. Calls to the sink are serialised. Pass null to uninstall.
+// stream, whatever the host chose above. Calls to the sink are serialised.
+// Pass null to uninstall.
 typedef void (*ZORV_LogSink)(int prio, const char* tag, const char* message, void* user);
 void ZORV_SetLogSink(ZORV_LogSink sink, void* user);
 
