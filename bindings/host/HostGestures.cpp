@@ -1,5 +1,6 @@
 // Gestures: each draws its marks, runs one library request and keeps what it
 // delivered as what the session shows.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -136,8 +137,13 @@ extern "C" int zorvseHostBoxCut(int x1, int y1, int x2, int y2) {
         // A box starts the cut afresh: the earlier results and their history go.
         resetSegmentationInterface();
         s.shown.forget();
-        return gesture("boxCut", s, {x1, y1, x2, y1, x2, y2, x1, y2}, kOutlineAdd,
-                       Request::Segment);
+        const int status = gesture("boxCut", s, {x1, y1, x2, y1, x2, y2, x1, y2}, kOutlineAdd,
+                                   Request::Segment);
+        if (status != ZORVSE_HOST_OK) return status;
+        if (std::find(s.shown.mask.begin(), s.shown.mask.end(), kLibraryObject) ==
+            s.shown.mask.end())
+            return fail(ZORVSE_HOST_NO_OBJECT, "boxCut: no object found inside the box");
+        return status;
     });
 }
 

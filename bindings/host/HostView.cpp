@@ -28,6 +28,15 @@ extern "C" int zorvseHostHasResult(void) {
     return session().shown.hasResult ? 1 : 0;
 }
 
+extern "C" long long zorvseHostObjectPixels(void) {
+    std::lock_guard<std::mutex> lock(sessionLock());
+    const Session& s = session();
+    if (!s.loaded()) return -1;
+    if (!s.shown.hasResult) return 0;
+    return static_cast<long long>(
+        std::count(s.shown.mask.begin(), s.shown.mask.end(), kLibraryObject));
+}
+
 extern "C" int zorvseHostMask(uint8_t* out, size_t size, uint8_t object, uint8_t background) {
     std::lock_guard<std::mutex> lock(sessionLock());
     const Session& s = session();

@@ -33,7 +33,9 @@ enum {
     ZORVSE_HOST_BAD_STATE = 2,    /* a call out of order: no picture loaded */
     ZORVSE_HOST_NO_MEMORY = 3,    /* the kit could not allocate its buffers */
     ZORVSE_HOST_CANCELLED = 4,    /* the gesture was cancelled: nothing changed */
-    ZORVSE_HOST_NO_RESULT = 5     /* the library gave no result (its time limit): nothing changed */
+    ZORVSE_HOST_NO_RESULT = 5,    /* the library gave no result (its time limit): nothing changed */
+    ZORVSE_HOST_NO_OBJECT = 6     /* a box cut ran but found no object inside the box: its
+                                     result (all background) is shown and in the history */
 };
 
 /* Channel orders of zorvseHostLoadBytes. */
@@ -128,6 +130,10 @@ int zorvseHostBusy(void);
 
 /* 1 when a result is shown, else 0 (nothing yet, or undone past the first). */
 int zorvseHostHasResult(void);
+
+/* The number of object pixels in the shown mask; 0 without a result, -1
+ * without a picture. */
+long long zorvseHostObjectPixels(void);
 
 /* Writes the shown mask: width * height bytes, `object` where the object
  * is, `background` elsewhere (all background without a result). `size` is
