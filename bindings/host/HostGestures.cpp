@@ -140,6 +140,9 @@ extern "C" int zorvseHostBoxCut(int x1, int y1, int x2, int y2) {
         const int status = gesture("boxCut", s, {x1, y1, x2, y1, x2, y2, x1, y2}, kOutlineAdd,
                                    Request::Segment);
         if (status != ZORVSE_HOST_OK) return status;
+        if (x1 == 0 && y1 == 0 && x2 == s.width - 1 && y2 == s.height - 1)
+            return fail(ZORVSE_HOST_WHOLE_PICTURE,
+                        "boxCut: the box covers the whole picture: draw it around the object");
         if (std::find(s.shown.mask.begin(), s.shown.mask.end(), kLibraryObject) ==
             s.shown.mask.end())
             return fail(ZORVSE_HOST_NO_OBJECT, "boxCut: no object found inside the box");
@@ -190,4 +193,11 @@ extern "C" int zorvseHostCanUndo(void) {
 extern "C" int zorvseHostCanRedo(void) {
     std::lock_guard<std::mutex> lock(sessionLock());
     return session().loaded() ? canRedo() : 0;
+}
+
+extern "C" int zorvseHostShowsResult(int status) {
+    return status == ZORVSE_HOST_OK || status == ZORVSE_HOST_NO_OBJECT ||
+                   status == ZORVSE_HOST_WHOLE_PICTURE
+               ? 1
+               : 0;
 }

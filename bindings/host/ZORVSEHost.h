@@ -34,9 +34,18 @@ enum {
     ZORVSE_HOST_NO_MEMORY = 3,    /* the kit could not allocate its buffers */
     ZORVSE_HOST_CANCELLED = 4,    /* the gesture was cancelled: nothing changed */
     ZORVSE_HOST_NO_RESULT = 5,    /* the library gave no result (its time limit): nothing changed */
-    ZORVSE_HOST_NO_OBJECT = 6     /* a box cut ran but found no object inside the box: its
+    ZORVSE_HOST_NO_OBJECT = 6,    /* a box cut ran but found no object inside the box: its
                                      result (all background) is shown and in the history */
+    ZORVSE_HOST_WHOLE_PICTURE = 7 /* a box cut ran on a box that covers the whole picture, so
+                                     nothing outside it shows what background looks like: its
+                                     result is shown and in the history, but is rarely what the
+                                     user meant ("the box covers the whole picture: draw it
+                                     around the object") */
 };
+
+/* 1 for the statuses after which a gesture's result is shown (OK and the two
+ * warnings of a box cut, NO_OBJECT and WHOLE_PICTURE), else 0. */
+int zorvseHostShowsResult(int status);
 
 /* Channel orders of zorvseHostLoadBytes. */
 enum { ZORVSE_HOST_RGB = 0, ZORVSE_HOST_BGR = 1, ZORVSE_HOST_RGBA = 2, ZORVSE_HOST_BGRA = 3 };

@@ -89,8 +89,8 @@ static void throwStatus(JNIEnv* env, int status)
 /* A gesture's status as its Java result: true done, false cancelled, else thrown. */
 static jboolean gestureResult(JNIEnv* env, int status)
 {
-    if (status == ZORVSE_HOST_OK || status == ZORVSE_HOST_NO_OBJECT) {
-        return JNI_TRUE; /* a box that found no object shows its empty result */
+    if (zorvseHostShowsResult(status)) {
+        return JNI_TRUE; /* a box's warnings still show its result */
     }
     if (status != ZORVSE_HOST_CANCELLED) {
         throwStatus(env, status);

@@ -55,7 +55,7 @@ void registerExceptions(py::module_& m) {
 
 void raiseIfFailed(const KitStatus& result, const char* call) {
     // A box that found no object still shows its (empty) result.
-    if (result.status == ZORVSE_HOST_OK || result.status == ZORVSE_HOST_NO_OBJECT) return;
+    if (zorvseHostShowsResult(result.status)) return;
     const std::string message = withCallName(result.message, call);
     switch (result.status) {
         case ZORVSE_HOST_BAD_ARGUMENT: raise(PyExc_ValueError, message);
