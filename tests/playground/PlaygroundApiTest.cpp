@@ -2,8 +2,12 @@
 // it: gestures give the same masks and outlines as the host kit called
 // directly, bad requests are answered 4xx with a message and leave the
 // session as it was, and a cancel stops a running cut without waiting.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -74,6 +78,49 @@ private:
     }
     httplib::Client http_;
 };
+
+// Sends each request as written on one connection, the next once the answer
+// to the one before is in (the HTTP library serves no pipelined requests):
+// each answer, or as many as came within 20 seconds each.
+std::vector<Answer> rawExchange(int port, const std::vector<std::string>& requests) {
+    std::vector<Answer> answers;
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return answers;
+    timeval timeout{20, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return answers;
+    }
+    std::string in;
+    for (const std::string& request : requests) {
+        if (write(fd, request.data(), request.size()) != static_cast<ssize_t>(request.size()))
+            break;
+        // The head, then as many bytes as its Content-Length says.
+        size_t headEnd = std::string::npos, size = 0;
+        char buffer[4096];
+        while (headEnd == std::string::npos || in.size() < headEnd + 4 + size) {
+            const ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n <= 0) break;
+            in.append(buffer, static_cast<size_t>(n));
+            headEnd = in.find("\r\n\r\n");
+            const size_t length = in.find("Content-Length: ");
+            if (headEnd != std::string::npos && length < headEnd)
+                size = std::stoul(in.substr(length + 16));
+        }
+        if (headEnd == std::string::npos || in.compare(0, 9, "HTTP/1.1 ") != 0 ||
+            in.size() < headEnd + 4 + size)
+            break;
+        answers.push_back({std::atoi(in.c_str() + 9), in.substr(headEnd + 4, size)});
+        in.erase(0, headEnd + 4 + size);
+    }
+    close(fd);
+    return answers;
+}
 
 bool same(const cv::Mat& a, const cv::Mat& b) {
     return !a.empty() && a.size() == b.size() && a.type() == b.type() &&
@@ -308,6 +355,80 @@ TEST_F(PlaygroundApi, BadRequestsAre4xxWithAMessageAndChangeNothing) {
     EXPECT_EQ(client_->post("/api/upload", jpeg, "image/jpeg").status, 200);
 }
 
+// What `curl -X POST` sends: no Content-Length, no body. Two requests on one
+// connection, so that a server waiting for a body would show it.
+TEST_F(PlaygroundApi, RequestsWithoutABodyAreServed) {
+    ASSERT_EQ(client_->post("/api/box", R"({"x1": 72, "y1": 10, "x2": 482, "y2": 392})").status,
+              200);
+    struct Case {
+        const char* request;  // method and path
+        int status;
+        const char* text;     // a part of the body
+    };
+    const std::vector<Case> table = {
+        {"POST /api/undo", 200, R"("verb":"undo")"},
+        {"POST /api/redo", 200, R"("verb":"redo")"},
+        {"POST /api/cancel", 200, R"("cancelRequested":true)"},
+        {"POST /api/box", 400, "box: the body is empty"},
+        {"POST /api/frobnicate", 404, R"({"error":"unknown verb '/api/frobnicate'"})"},
+        {"PUT /api/undo", 405, "/api/undo takes POST, not PUT"},
+        {"POST /nothing.html", 404, "no page at '/nothing.html'"},
+        {"POST /api/reset", 200, R"("hasResult":false)"},
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.request);
+        const std::vector<Answer> answers = rawExchange(
+            server_->port(), {std::string(c.request) + " HTTP/1.1\r\nHost: localhost\r\n\r\n",
+                              "GET /api/state HTTP/1.1\r\nHost: localhost\r\n\r\n"});
+        ASSERT_EQ(answers.size(), 2u);
+        EXPECT_EQ(answers[0].status, c.status) << answers[0].body;
+        EXPECT_NE(answers[0].body.find(c.text), std::string::npos) << answers[0].body;
+        EXPECT_EQ(answers[1].status, 200);
+        EXPECT_EQ(answers[1].value()["width"], 600) << answers[1].body;
+    }
+    EXPECT_EQ(client_->get("/api/state").value()["hasResult"], false);
+}
+
+// A box whose result the kit shows with a warning: its own outcome and the
+// kit's message, the result shown and in the history, as the kit's own.
+TEST_F(PlaygroundApi, ABoxWithAWarningShowsItsResultAndSaysWhy) {
+    const cv::Mat bgr = cv::imread(kCoffee, cv::IMREAD_COLOR);
+    struct Case {
+        const char* body;
+        int box[4];
+        int kitStatus;
+        const char* outcome;
+        const char* message;
+    };
+    const std::vector<Case> table = {
+        {R"({"x1": 0, "y1": 0, "x2": 599, "y2": 399})", {0, 0, 599, 399},
+         ZORVSE_HOST_WHOLE_PICTURE, "whole-picture",
+         "the box covers the whole picture: draw it around the object"},
+        {R"({"x1": 3, "y1": 3, "x2": 0, "y2": 0})", {3, 3, 0, 0}, ZORVSE_HOST_NO_OBJECT,
+         "no-object", "no object found inside the box"},
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.body);
+        ASSERT_EQ(client_->post("/api/open", R"({"index": 0})").status, 200);
+        ASSERT_EQ(zorvseHostLoadBytes(bgr.cols, bgr.rows, bgr.data, bgr.step, ZORVSE_HOST_BGR),
+                  ZORVSE_HOST_OK);
+        ASSERT_EQ(zorvseHostBoxCut(c.box[0], c.box[1], c.box[2], c.box[3]), c.kitStatus);
+        const Answer a = client_->post("/api/box", c.body);
+        ASSERT_EQ(a.status, 200) << a.body;
+        const json v = a.value();
+        EXPECT_EQ(v["outcome"], c.outcome);
+        EXPECT_EQ(v["message"], c.message);
+        EXPECT_EQ(v["lastGesture"]["outcome"], c.outcome);
+        EXPECT_EQ(v["hasResult"], true);
+        EXPECT_EQ(v["outline"], kitOutline());
+        EXPECT_TRUE(same(client_->mask(), kitMask()));
+        // The next gesture is a plain one again.
+        const Answer next = client_->post("/api/brush", R"({"mode":"fg","radius":8,"points":[[300,200]]})");
+        EXPECT_EQ(next.value()["outcome"], "done") << next.body;
+        EXPECT_FALSE(next.value().contains("message"));
+    }
+}
+
 TEST_F(PlaygroundApi, AnUploadReplacesThePictureAndItsHistory) {
     ASSERT_EQ(client_->post("/api/box", R"({"x1": 72, "y1": 10, "x2": 482, "y2": 392})").status,
               200);
@@ -320,6 +441,8 @@ TEST_F(PlaygroundApi, AnUploadReplacesThePictureAndItsHistory) {
     EXPECT_EQ(v["hasResult"], false);
     EXPECT_EQ(v["canUndo"], false);
     EXPECT_EQ(v["lastGesture"], nullptr);
+    EXPECT_EQ(v["picture"], "upload");
+    EXPECT_EQ(v["pictureIndex"], nullptr);
     EXPECT_EQ(client_->get("/api/picture").body, disc);
     EXPECT_EQ(cv::countNonZero(client_->mask()), 0);
     // A box now works on the new picture and finds the disc (r 30 at 80, 60).
@@ -331,6 +454,10 @@ TEST_F(PlaygroundApi, AnUploadReplacesThePictureAndItsHistory) {
     // The old picture's coordinates are refused now.
     EXPECT_EQ(client_->post("/api/box", R"({"x1": 72, "y1": 10, "x2": 482, "y2": 392})").status,
               400);
+    // Opening the picture given at start names it again.
+    v = client_->post("/api/open", R"({"index": 0})").value();
+    EXPECT_EQ(v["picture"], "coffee.png");
+    EXPECT_EQ(v["pictureIndex"], 0);
 }
 
 TEST(PlaygroundApiWithoutPicture, GesturesAndDownloadsBeforeAPictureAre409) {

@@ -13,6 +13,7 @@ std::string sizeText(int width, int height) {
 
 // The body as a JSON object, or a message.
 std::string readObject(const char* verb, const std::string& body, json& out) {
+    if (body.empty()) return std::string(verb) + ": the body is empty; send a JSON object";
     out = json::parse(body, nullptr, false);
     if (out.is_discarded()) return std::string(verb) + ": the body is not valid JSON";
     if (!out.is_object()) return std::string(verb) + ": the body must be a JSON object";

@@ -35,6 +35,19 @@ void logRefusal(const httplib::Request& req, int status, const std::string& body
                  req.path.c_str(), body.c_str());
 }
 
+// Runs the route's handler and writes its answer, logging a refusal.
+void serveRoute(const Route& r, const httplib::Request& req, httplib::Response& res) {
+    const Reply reply = r.handler(req);
+    if (reply.status >= 400) logRefusal(req, reply.status, reply.body);
+    send(res, reply);
+}
+
+// HTTP/1.1: a request with neither Content-Length nor Transfer-Encoding has
+// no body (what `curl -X POST` sends).
+bool hasBody(const httplib::Request& req) {
+    return req.has_header("Content-Length") || req.has_header("Transfer-Encoding");
+}
+
 std::vector<Route> apiRoutes(PlaygroundSession& s) {
     return {
         {"POST", "/api/upload", [&s](const httplib::Request& r) { return s.upload(r.body); }},
@@ -80,15 +93,31 @@ void answerUnrouted(const std::vector<Route>& routes, size_t maxUploadBytes,
         if (message.empty())
             message = req.path.rfind("/api/", 0) == 0 ? "unknown verb '" + req.path + "'"
                                                       : "no page at '" + req.path + "'";
-    } else if (res.status == 400 && !req.has_header("Content-Length") &&
-               !req.has_header("Transfer-Encoding")) {
-        message = req.method + " " + req.path +
-                  ": the request has no Content-Length header (send one, 0 for no body)";
     } else {
         message = "the request could not be served (HTTP " + std::to_string(res.status) + ")";
     }
     res.set_content(errorJson(message), kJsonType);
     logRefusal(req, res.status, res.body);
+}
+
+// Serves a request without a body that is not a GET before the HTTP library
+// reads the body it expects for such methods: it would wait for one until
+// its read timeout, then refuse the request. A route gets an empty body; a
+// path no route takes is answered as unrouted.
+httplib::Server::HandlerResponse serveBodyless(const std::vector<Route>& routes,
+                                               size_t maxUploadBytes,
+                                               const httplib::Request& req,
+                                               httplib::Response& res) {
+    if (hasBody(req) || req.method == "GET" || req.method == "HEAD" || req.method == "OPTIONS")
+        return httplib::Server::HandlerResponse::Unhandled;
+    for (const Route& r : routes)
+        if (req.path == r.path && req.method == r.method) {
+            serveRoute(r, req, res);
+            return httplib::Server::HandlerResponse::Handled;
+        }
+    res.status = 404;
+    answerUnrouted(routes, maxUploadBytes, req, res);
+    return httplib::Server::HandlerResponse::Handled;
 }
 
 // Stops the server on SIGINT or SIGTERM, which every thread blocks and this
@@ -132,9 +161,7 @@ int runPlayground(const ServeOptions& options) {
     const std::vector<Route> routes = apiRoutes(session);
     for (const Route& r : routes) {
         auto serve = [&r](const httplib::Request& req, httplib::Response& res) {
-            const Reply reply = r.handler(req);
-            if (reply.status >= 400) logRefusal(req, reply.status, reply.body);
-            send(res, reply);
+            serveRoute(r, req, res);
         };
         if (std::string(r.method) == "GET")
             server.Get(r.path, serve);
@@ -150,6 +177,10 @@ int runPlayground(const ServeOptions& options) {
             res.status = 404;
         }
     });
+    server.set_pre_routing_handler(
+        [&routes, &options](const httplib::Request& req, httplib::Response& res) {
+            return serveBodyless(routes, options.maxUploadBytes, req, res);
+        });
     // Called for every answer of 400 or more; those the routes wrote stand.
     server.set_error_handler(httplib::Server::HandlerWithResponse(
         [&routes, &options](const httplib::Request& req, httplib::Response& res) {

@@ -45,6 +45,25 @@ int httpStatusOf(int kitStatus) {
     }
 }
 
+// The "outcome" of a gesture's kit status; null for a failure.
+const char* outcomeOf(int kitStatus) {
+    switch (kitStatus) {
+        case ZORVSE_HOST_OK: return "done";
+        case ZORVSE_HOST_CANCELLED: return "cancelled";
+        case ZORVSE_HOST_NO_RESULT: return "no-result";
+        case ZORVSE_HOST_NO_OBJECT: return "no-object";
+        case ZORVSE_HOST_WHOLE_PICTURE: return "whole-picture";
+        default: return nullptr;
+    }
+}
+
+// A kit message for the user: without the call it names first
+// ("boxCut: no object found inside the box").
+std::string withoutCallName(const std::string& message) {
+    const size_t colon = message.find(": ");
+    return colon == std::string::npos ? message : message.substr(colon + 2);
+}
+
 std::string isoTime(std::chrono::system_clock::time_point t) {
     const std::time_t seconds = std::chrono::system_clock::to_time_t(t);
     std::tm utc{};
@@ -66,8 +85,10 @@ PlaygroundSession::PlaygroundSession(std::vector<std::string> pictures)
 
 PlaygroundSession::~PlaygroundSession() { zorvseHostClose(); }
 
-void PlaygroundSession::adopt(cv::Mat bgr, std::string bytes, std::string type, std::string name) {
+void PlaygroundSession::adopt(cv::Mat bgr, std::string bytes, std::string type, std::string name,
+                              int index) {
     bgr_ = std::move(bgr);
+    index_ = index;
     bytes_ = std::move(bytes);
     type_ = std::move(type);
     name_ = std::move(name);
@@ -85,7 +106,8 @@ std::string PlaygroundSession::openFile(size_t index) {
         return zorvseHostLastError();
     std::ifstream in(path, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    adopt(std::move(p.bgr), std::move(bytes), p.contentType, baseName(path));
+    adopt(std::move(p.bgr), std::move(bytes), p.contentType, baseName(path),
+          static_cast<int>(index));
     return "";
 }
 
@@ -98,7 +120,7 @@ Reply PlaygroundSession::upload(const std::string& bytes) {
         zorvseHostLoadBytes(p.bgr.cols, p.bgr.rows, p.bgr.data, p.bgr.step, ZORVSE_HOST_BGR);
     if (status != ZORVSE_HOST_OK)
         return errorReply(httpStatusOf(status), std::string("upload: ") + zorvseHostLastError());
-    adopt(std::move(p.bgr), bytes, p.contentType, "upload");
+    adopt(std::move(p.bgr), bytes, p.contentType, "upload", -1);
     return jsonReply(200, stateJson());
 }
 
@@ -125,18 +147,22 @@ Reply PlaygroundSession::runGesture(const char* verb, Call call) {
     const int status = call();
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    const char* outcome = status == ZORVSE_HOST_OK          ? "done"
-                          : status == ZORVSE_HOST_CANCELLED ? "cancelled"
-                          : status == ZORVSE_HOST_NO_RESULT ? "no-result"
-                                                            : nullptr;
+    const char* outcome = outcomeOf(status);
     if (!outcome) return errorReply(httpStatusOf(status), zorvseHostLastError());
+    // A warning: the result is shown, and the kit says what is odd about it.
+    const std::string message = status != ZORVSE_HOST_OK && zorvseHostShowsResult(status)
+                                    ? withoutCallName(zorvseHostLastError())
+                                    : "";
     last_ = {verb, outcome, ms, std::chrono::system_clock::now()};
-    // The state object, with the outcome and the outline shown spliced in.
+    // The state object, with the outcome, the message and the outline shown
+    // spliced in.
     std::string body = stateJson();
     body.pop_back();
     body += ",\"outcome\":\"";
     body += outcome;
-    body += "\",\"outline\":";
+    body += '"';
+    if (!message.empty()) body += ",\"message\":" + json(message).dump();
+    body += ",\"outline\":";
     body += shownOutline();
     body += '}';
     return jsonReply(200, std::move(body));
@@ -214,6 +240,7 @@ std::string PlaygroundSession::stateJson() const {
               {"height", bgr_.rows},
               {"picture", bgr_.empty() ? json(nullptr) : json(name_)},
               {"pictures", pictures},
+              {"pictureIndex", index_ < 0 ? json(nullptr) : json(index_)},
               {"hasResult", zorvseHostHasResult() == 1},
               {"canUndo", zorvseHostCanUndo() == 1},
               {"canRedo", zorvseHostCanRedo() == 1}};

@@ -8,7 +8,10 @@
 // statuses map to 400 (bad argument), 409 (no picture yet) and 500 (no
 // memory); a cancelled gesture, or one the library ran out of time on, is
 // a 200 whose "outcome" says so ("cancelled", "no-result"), with nothing
-// changed.
+// changed. A box whose result is shown with a warning is a 200 with its
+// own outcome and the kit's "message": "no-object" ("no object found inside
+// the box"), "whole-picture" ("the box covers the whole picture: draw it
+// around the object").
 #pragma once
 
 #include <chrono>
@@ -60,7 +63,7 @@ public:
 private:
     struct LastGesture {
         std::string verb;     // "" before the first
-        std::string outcome;  // "done", "cancelled", "no-result", "refused"
+        std::string outcome;  // "done", "cancelled", "no-result", "no-object", "whole-picture"
         double ms = 0;
         std::chrono::system_clock::time_point at;
     };
@@ -75,11 +78,13 @@ private:
     std::string stateJson() const;   // needs the lock
     std::string shownOutline() const;  // needs the lock
     cv::Mat shownMask() const;       // needs the lock; CV_8U 255 = object
-    void adopt(cv::Mat bgr, std::string bytes, std::string type, std::string name);
+    // `index`: the picture's place on the command line, -1 for an upload.
+    void adopt(cv::Mat bgr, std::string bytes, std::string type, std::string name, int index);
 
     mutable std::mutex lock_;
     std::vector<std::string> files_;
     cv::Mat bgr_;
     std::string bytes_, type_, name_;
+    int index_ = -1;  // of files_, -1 for an upload or no picture
     LastGesture last_;
 };
