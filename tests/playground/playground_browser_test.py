@@ -4,8 +4,11 @@
 Loads the page on the bundled photo, drags a box, draws a removing outline
 and a background brush with pointer events, undoes and redoes with the
 buttons and the keys, and checks every mask the page fetches against the
-API's and against the same requests replayed on a second server. Saves
-screenshots after the box and after the brush.
+API's and against the same requests replayed on a second server. On a
+12 MP photo, at 800 x 600 and 1400 x 900, Fit shows the whole picture and a
+message does not move it, and at 100 % scrolled to the far corner the
+spinner's Cancel stays in sight and stops the running cut. The list of
+pictures follows what is shown. Saves screenshots along the way.
 
     playground_browser_test.py ZORVSE_CUT SOURCE_DIR OUT_DIR
 
@@ -36,6 +39,7 @@ try:
     from selenium.webdriver.common.actions import interaction
     from selenium.webdriver.common.by import By
     from selenium.webdriver.common.keys import Keys
+    from selenium.webdriver.support.ui import Select, WebDriverWait
     from selenium.common.exceptions import ElementNotInteractableException
 except ImportError as e:  # pragma: no cover - depends on the machine
     print(f"skipped: {e}")
@@ -58,10 +62,10 @@ def find(setting, *names):
 class Server:
     """zorvse-cut serve --port 0 on the bundled photo, or on `picture`."""
 
-    def __init__(self, picture=None):
-        picture = picture or os.path.join(SOURCE, "examples", "coffee.png")
+    def __init__(self, *pictures):
+        pictures = list(pictures) or [os.path.join(SOURCE, "examples", "coffee.png")]
         self.process = subprocess.Popen(
-            [CUT, "serve", "--port", "0", picture],
+            [CUT, "serve", "--port", "0"] + pictures,
             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         line = self.process.stdout.readline()
         self.url = line.strip().rsplit(" ", 1)[-1].rstrip("/")
@@ -85,6 +89,15 @@ class Server:
         code = self.process.wait(timeout=30)
         self.process.stdout.close()
         return code
+
+
+def big_photo():
+    """The bundled photo at 12 MP in a temporary PNG file (the caller removes it)."""
+    photo = Image.open(os.path.join(SOURCE, "examples", "coffee.png")).convert("RGB")
+    fd, path = tempfile.mkstemp(suffix=".png")
+    os.close(fd)
+    photo.resize((4242, 2828), Image.BILINEAR).save(path, compress_level=1)
+    return path
 
 
 def differing(a, b):
@@ -136,20 +149,36 @@ class PlaygroundPage(unittest.TestCase):
             time.sleep(0.05)
         self.fail("the page stayed busy")
 
+    def until(self, condition, message, timeout=60):
+        """Waits until `condition()` (given the driver) is true."""
+        WebDriverWait(self.driver, timeout, poll_frequency=0.02).until(
+            lambda d: condition(), message)
+
     def open_page(self, server, size):
         self.driver.get(server.url + "/")
-        end = time.time() + 60
-        while self.driver.execute_script("return document.body.dataset.picture") != size:
-            self.assertLess(time.time(), end, "the photo did not load")
-            time.sleep(0.05)
+        self.until(lambda: self.driver.execute_script("return document.body.dataset.picture") == size,
+                   "the photo did not load")
         self.wait_idle()
+
+    def set_viewport(self, width, height):
+        """The page's viewport in CSS pixels, as a window of that size shows it."""
+        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+        self.until(lambda: self.driver.execute_script("return [innerWidth, innerHeight]")
+                   == [width, height], "the viewport did not take its size")
+
+    def rect(self, element_id):
+        return self.driver.execute_script(
+            "const r = document.getElementById(arguments[0]).getBoundingClientRect();"
+            "return {left: r.left, top: r.top, right: r.right, bottom: r.bottom,"
+            "        width: r.width, height: r.height};", element_id)
 
     def client_point(self, x, y):
         """Viewport coordinates of the middle of picture pixel (x, y)."""
         r = self.driver.execute_script(
-            "const r = document.getElementById('overlay').getBoundingClientRect();"
-            "return [r.left, r.top, r.width, r.height];")
-        return (round(r[0] + (x + 0.5) * r[2] / 600), round(r[1] + (y + 0.5) * r[3] / 400))
+            "const o = document.getElementById('overlay'), r = o.getBoundingClientRect();"
+            "return [r.left, r.top, r.width / o.width, r.height / o.height];")
+        return (round(r[0] + (x + 0.5) * r[2]), round(r[1] + (y + 0.5) * r[3]))
 
     def drag(self, points):
         """A mouse drag through picture points, with pointer events."""
@@ -305,59 +334,203 @@ class PlaygroundPage(unittest.TestCase):
         width = d.execute_script("return document.getElementById('overlay').getBoundingClientRect().width")
         self.assertEqual(round(width), 600)
 
-    def test_the_spinners_cancel_button_stops_a_running_cut(self):
-        # The photo at 12 MP, so that the box cut runs long enough to click.
-        photo = Image.open(os.path.join(SOURCE, "examples", "coffee.png")).convert("RGB")
-        fd, path = tempfile.mkstemp(suffix=".png")
-        os.close(fd)
-        photo.resize((4242, 2828), Image.BILINEAR).save(path, compress_level=1)
+    # ---- layout on a large photo --------------------------------------------------
+
+    def picture_area(self):
+        """The viewport's content box (inside its padding) and the window's height."""
+        return self.driver.execute_script(
+            "const v = document.getElementById('viewport'), r = v.getBoundingClientRect(),"
+            "      s = getComputedStyle(v);"
+            "return {left: r.left + parseFloat(s.paddingLeft), top: r.top + parseFloat(s.paddingTop),"
+            "        right: r.left + v.clientWidth - parseFloat(s.paddingRight),"
+            "        bottom: r.top + v.clientHeight - parseFloat(s.paddingBottom),"
+            "        window: innerHeight};")
+
+    def assert_fits(self, what):
+        """Fit: the whole picture lies in the viewport, which the window shows
+        whole, and fills it across or down."""
+        area, picture = self.picture_area(), self.rect("overlay")
+        self.assertLessEqual(area["bottom"], area["window"], what)
+        for side in ("left", "top"):
+            self.assertGreaterEqual(picture[side], area[side] - 0.5, (what, area, picture))
+        for side in ("right", "bottom"):
+            self.assertLessEqual(picture[side], area[side] + 0.5, (what, area, picture))
+        self.assertLessEqual(min(area["right"] - picture["right"], area["bottom"] - picture["bottom"]),
+                             1.5, (what, area, picture))
+
+    def assert_in_sight(self, element_id, what):
+        """The element lies inside the window and nothing covers its middle."""
+        r = self.rect(element_id)
+        size = self.driver.execute_script("return [innerWidth, innerHeight]")
+        self.assertTrue(r["left"] >= 0 and r["top"] >= 0 and r["right"] <= size[0]
+                        and r["bottom"] <= size[1], (what, r, size))
+        on_top = self.driver.execute_script(
+            "const e = document.getElementById(arguments[0]);"
+            "return e.contains(document.elementFromPoint(arguments[1], arguments[2]));",
+            element_id, (r["left"] + r["right"]) / 2, (r["top"] + r["bottom"]) / 2)
+        self.assertTrue(on_top, f"{what}: {element_id} is covered")
+
+    def spinner_shown(self):
+        return self.driver.find_element(By.ID, "busy").is_displayed()
+
+    def test_fit_messages_and_the_spinner_on_a_large_photo(self):
+        path = big_photo()
         server = Server(path)
         os.remove(path)
         try:
-            self.open_page(server, "4242x2828")
-            d = self.driver
-            box = "window.playground.sendGesture('/api/box', {x1: 509, y1: 70, x2: 3408, y2: 2772})"
+            for width, height in ((800, 600), (1400, 900)):
+                with self.subTest(window=f"{width} x {height}"):
+                    self.set_viewport(width, height)
+                    self.open_page(server, "4242x2828")
+                    self.check_large_photo(server, f"{width}x{height}")
+        finally:
+            self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+            server.stop()
 
-            def wait_for_spinner():
-                end = time.time() + 30
-                while not d.find_element(By.ID, "busy").is_displayed():
-                    self.assertLess(time.time(), end, "no spinner")
-                    time.sleep(0.01)
+    def check_large_photo(self, server, window):
+        d = self.driver
+        # Fit, whatever the toolbar's height, with a message shown or not;
+        # the message moves nothing.
+        self.assert_fits("fit")
+        where = self.rect("overlay")
+        self.choose("tool", "box")
+        self.drag([(2000, 1400), (2000, 1400)])
+        self.assertTrue(d.find_element(By.ID, "error").is_displayed())
+        self.assert_fits("fit with a message")
+        self.assertEqual(self.rect("overlay"), where)
+        d.find_element(By.ID, "error-close").click()
+        self.assertFalse(d.find_element(By.ID, "error").is_displayed())
+        self.assertEqual(self.rect("overlay"), where)
 
-            # A first cut runs to its end, with the spinner on screen meanwhile;
-            # its request is held back a moment so the screenshot catches it.
-            d.execute_script(
-                "const send = window.fetch; window.fetch = (url, init) => {"
-                "  window.fetch = send;"
-                "  return new Promise(r => setTimeout(r, 1500)).then(() => send(url, init)); };")
-            d.execute_script(box)
-            wait_for_spinner()
-            self.screenshot("playground-spinner.png")
-            self.wait_idle()
-            self.assertEqual(self.shown_state()["lastGesture"]["outcome"], "done")
+        # 100 %, scrolled to the far corner: the page itself does not scroll.
+        d.find_element(By.ID, "zoom").click()
+        self.assertEqual(round(self.rect("overlay")["width"]), 4242)
+        scrolled = d.execute_script(
+            "const v = document.getElementById('viewport'); v.scrollTo(v.scrollWidth, v.scrollHeight);"
+            "return [v.scrollLeft, v.scrollTop, document.scrollingElement.scrollTop];")
+        self.assertGreater(scrolled[0], 0)
+        self.assertGreater(scrolled[1], 0)
+        self.assertEqual(scrolled[2], 0)
+        where = self.rect("overlay")
+
+        # A box runs to its end with the spinner and Cancel in sight; its
+        # request is held back a moment so that the screenshot catches it.
+        d.execute_script(
+            "const send = window.fetch; window.fetch = (url, init) => {"
+            "  window.fetch = send;"
+            "  return new Promise(r => setTimeout(r, 1500)).then(() => send(url, init)); };")
+        d.execute_script("window.playground.sendGesture('/api/box', {x1: 509, y1: 70, x2: 3408, y2: 2772})")
+        self.until(self.spinner_shown, "no spinner")
+        self.assert_in_sight("busy", "the spinner")
+        self.assert_in_sight("cancel", "the Cancel button")
+        self.screenshot(f"playground-spinner-{window}.png")
+        self.wait_idle()
+        self.assertEqual(self.shown_state()["lastGesture"]["outcome"], "done")
+        self.assertFalse(self.spinner_shown())
+
+        # A brush cancelled with the spinner's button: the cut shown stays.
+        # Should the brush end before the click lands, it counts as a plain
+        # brush and another is cancelled.
+        brush = ("window.playground.sendGesture('/api/brush', {mode: 'bg', radius: 70,"
+                 " points: [[1060, 2615], [2120, 2670], [3180, 2650]]})")
+        for attempt in range(8):
             before = server.get("/api/mask.raw")
-            # A brush is cancelled from the spinner (tried again should it
-            # end before the click lands): the cut shown stays.
-            brush = ("window.playground.sendGesture('/api/brush', {mode: 'bg', radius: 70,"
-                     " points: [[1060, 2615], [2120, 2670], [3180, 2650]]})")
-            for _ in range(3):
-                d.execute_script(brush)
-                wait_for_spinner()
-                try:
-                    d.find_element(By.ID, "cancel").click()
-                except ElementNotInteractableException:
-                    pass
-                self.wait_idle()
-                state = self.shown_state()
-                if state["lastGesture"]["outcome"] == "cancelled":
-                    break
-            self.assertEqual(state["lastGesture"]["outcome"], "cancelled")
-            self.assertTrue(state["hasResult"])
-            self.assertEqual(server.get("/api/mask.raw"), before)
-            self.assertFalse(d.find_element(By.ID, "busy").is_displayed())
-            self.assertIn("Cancelled", d.find_element(By.ID, "error-text").text)
+            d.execute_script(brush)
+            self.until(self.spinner_shown, "no spinner")
+            try:
+                d.find_element(By.ID, "cancel").click()
+            except ElementNotInteractableException:
+                pass  # the spinner went first
+            self.wait_idle()
+            outcome = self.shown_state()["lastGesture"]["outcome"]
+            if outcome == "cancelled":
+                break
+            self.assertEqual(outcome, "done")
+            print(f"{window}: the brush ended before the click on Cancel (attempt {attempt + 1})")
+        self.assertEqual(outcome, "cancelled")
+        self.assertTrue(self.shown_state()["hasResult"])
+        self.assertEqual(server.get("/api/mask.raw"), before)
+        self.assertFalse(self.spinner_shown())
+        self.assertIn("Cancelled", d.find_element(By.ID, "error-text").text)
+        self.assertEqual(self.rect("overlay"), where)
+
+    # ---- messages, the cut-out view before a result, the list of pictures ---------
+
+    def test_a_box_over_the_whole_picture_shows_its_result_with_the_warning(self):
+        d = self.driver
+        self.open_page(self.server, "600x400")
+        d.find_element(By.ID, "reset").click()
+        self.wait_idle()
+        # Before a result the cut-out view shows the photo, to draw the box on.
+        self.choose("view", "cutout")
+        self.wait_idle()
+        opaque = d.execute_script(
+            "const c = document.getElementById('photo');"
+            "const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;"
+            "for (let i = 3; i < d.length; i += 4) if (d[i] !== 255) return false; return true;")
+        self.assertTrue(opaque)
+        self.choose("tool", "box")
+        self.drag([(0, 0), (300, 200), (599, 399)])
+        self.assertEqual(self.shown_state()["lastGesture"]["outcome"], "whole-picture")
+        self.assertTrue(self.shown_state()["hasResult"])
+        message = d.find_element(By.ID, "error")
+        self.assertTrue(message.is_displayed())
+        self.assertIn("warning", message.get_attribute("class"))
+        self.assertEqual(d.find_element(By.ID, "error-text").text,
+                         "the box covers the whole picture: draw it around the object")
+        self.choose("view", "preview")
+        self.wait_idle()
+
+    def test_the_list_of_pictures_follows_what_is_shown(self):
+        d = self.driver
+        coffee = os.path.join(SOURCE, "examples", "coffee.png")
+        fd, disc = tempfile.mkstemp(suffix="-disc.png")
+        os.close(fd)
+        photo = Image.new("RGB", (300, 200), (140, 140, 150))
+        photo.paste((220, 30, 30), (120, 60, 180, 140))
+        photo.save(disc)
+        server = Server(coffee, disc)  # which reads it when it is chosen
+
+        def shown():
+            return d.execute_script(
+                "const s = document.getElementById('pictures');"
+                "return [s.value, s.selectedOptions[0].text];")
+
+        def choose(value, size):
+            # As a person does: press on the list, then pick the entry.
+            d.find_element(By.ID, "pictures").click()
+            d.find_element(By.CSS_SELECTOR, f"#pictures option[value='{value}']").click()
+            self.until(lambda: d.execute_script("return document.body.dataset.picture") == size,
+                       f"picture {value} did not load")
+            self.wait_idle()
+
+        try:
+            self.open_page(server, "600x400")
+            self.assertEqual(shown(), ["0", "coffee.png"])
+            choose("1", "300x200")
+            self.assertEqual(shown(), ["1", os.path.basename(disc)])
+            # After a reload.
+            self.open_page(server, "300x200")
+            self.assertEqual(shown(), ["1", os.path.basename(disc)])
+            # The entry shown, chosen again, starts afresh on it.
+            self.choose("tool", "box")
+            self.drag([(100, 40), (200, 160)])
+            self.assertTrue(self.shown_state()["hasResult"])
+            choose("1", "300x200")
+            self.until(lambda: not self.shown_state()["hasResult"], "the picture was not opened again")
+            self.assertIsNone(self.shown_state()["lastGesture"])
+            self.assertEqual(shown(), ["1", os.path.basename(disc)])
+            # After an upload; then back to the first.
+            d.find_element(By.ID, "upload").send_keys(coffee)
+            self.until(lambda: self.shown_state()["picture"] == "upload", "the upload was not shown")
+            self.wait_idle()
+            self.assertEqual(shown(), ["upload", "Uploaded photo"])
+            choose("0", "600x400")
+            self.assertEqual(shown(), ["0", "coffee.png"])
+            self.assertEqual(self.shown_state()["picture"], "coffee.png")
         finally:
             server.stop()
+            os.remove(disc)
 
 
 if __name__ == "__main__":

@@ -17,6 +17,7 @@ const page = {
   shown: null,          // what the photo canvas shows: "photo" or "cutout"
   maskStale: true,      // the cut-out view needs the mask again
   stroke: null,         // the gesture being drawn: {tool, points}
+  fit: true,            // the picture fits the viewport, else at 100 %
   pending: 0,           // requests in flight
   queue: Promise.resolve(),
   log: [],              // every gesture request sent: {path, body}
@@ -25,8 +26,11 @@ window.playground = page;
 
 // ---- Talking to the server -------------------------------------------------
 
-function showError(message) {
+// A message in the status line: an error, or a warning about a result shown.
+function showError(message, kind = "error") {
   $("error-text").textContent = message;
+  $("error-text").title = message;
+  $("error").classList.toggle("warning", kind === "warning");
   $("error").hidden = false;
 }
 
@@ -96,6 +100,9 @@ async function showGestureAnswer(answer) {
   showState(answer);
   if (answer.outcome === "cancelled") showError("Cancelled: nothing changed.");
   else if (answer.outcome === "no-result") showError("The cut took too long and gave no result: nothing changed.");
+  else if (answer.outcome === "no-object") showError(answer.message || "no object found inside the box", "warning");
+  else if (answer.outcome === "whole-picture")
+    showError(answer.message || "the box covers the whole picture: draw it around the object", "warning");
   else clearError();
   page.maskStale = true;
   await renderPhoto();
@@ -110,12 +117,75 @@ function showState(state) {
   $("last-gesture").textContent = g
     ? `Last: ${g.verb} ${g.ms.toFixed(0)} ms (${g.outcome}) at ${new Date(g.at).toLocaleTimeString()}`
     : "No gesture yet";
-  const pictures = $("pictures");
-  if (state.pictures && state.pictures.length > 1 && pictures.options.length === 0) {
-    state.pictures.forEach((name, i) => pictures.add(new Option(name, String(i))));
-    pictures.hidden = false;
-  }
+  showPictureList(state);
 }
+
+// ---- The list of pictures ----------------------------------------------------
+//
+// The pictures given on the command line, showing the one shown (or
+// "Uploaded photo"). A <select> reports only a change, so when it is pressed
+// a hidden entry with the shown one's name takes the selection: every entry,
+// the shown one too, can then be chosen, to start afresh on it.
+
+const list = {
+  element: $("pictures"),
+  echo: null,      // the hidden entry that holds the selection while the list is open
+  uploaded: null,  // "Uploaded photo", there while an upload is shown
+  shown: "",       // the value of the entry shown
+};
+
+function showPictureList(state) {
+  const select = list.element;
+  const names = state.pictures || [];
+  if (names.length === 0) return;
+  if (!list.echo) {
+    list.echo = new Option("", "");
+    list.echo.hidden = true;
+    select.add(list.echo);
+    names.forEach((name, i) => select.add(new Option(name, String(i))));
+    list.uploaded = new Option("Uploaded photo", "upload");
+    list.uploaded.disabled = true;
+    select.add(list.uploaded);
+    select.hidden = false;
+  }
+  const upload = state.picture !== null && state.pictureIndex === null;
+  list.uploaded.hidden = !upload;
+  list.shown = upload ? "upload" : state.pictureIndex === null ? "" : String(state.pictureIndex);
+  select.value = list.shown;
+}
+
+function openPictureList() {
+  const select = list.element;
+  if (!list.echo || select.value === "") return;
+  list.echo.text = select.selectedOptions[0].text;
+  select.value = "";
+}
+
+function closePictureList() {
+  if (!list.echo) return;
+  if (list.element.value === "") list.element.value = list.shown;
+  list.echo.text = "";
+}
+
+list.element.addEventListener("mousedown", openPictureList);
+list.element.addEventListener("blur", closePictureList);
+list.element.addEventListener("keydown", (event) => {
+  if (event.key === "Escape") closePictureList();
+});
+
+list.element.addEventListener("change", () => {
+  const index = Number(list.element.value);
+  list.echo.text = "";
+  enqueue(async () => {
+    const answer = await api("POST", "/api/open", { index });
+    if (answer) {
+      clearError();
+      await loadPicture();
+    } else {
+      list.element.value = list.shown;
+    }
+  });
+});
 
 page.sendGesture = sendGesture;
 
@@ -139,20 +209,22 @@ async function loadPicture() {
     c.height = image.height;
   }
   $("empty").hidden = true;
+  layoutStage();
   page.outline = (await api("GET", "/api/outline.json")) || [];
   page.maskStale = true;
-  renderPhoto();
+  await renderPhoto();
   renderOverlay();
   document.body.dataset.picture = `${image.width}x${image.height}`;
 }
 
 // The photo, or in the cut-out view the photo with the mask as its alpha
 // over the page's checkerboard. The mask comes as raw bytes, one a pixel:
-// no encoding on the server, no decoding here.
+// no encoding on the server, no decoding here. Before a result the cut-out
+// view shows the photo, to draw the box on.
 async function renderPhoto() {
   if (!page.image) return;
   const view = document.querySelector("input[name=view]:checked").value;
-  if (view === "preview") {
+  if (view === "preview" || !(page.state && page.state.hasResult)) {
     // The photo itself does not change with a gesture.
     if (page.shown !== "photo") photoContext.drawImage(page.image, 0, 0);
     page.shown = "photo";
@@ -334,12 +406,38 @@ for (const input of document.querySelectorAll("input[name=view]"))
     renderOverlay();
   });
 
-// Fit the window, or show the picture's pixels one to one.
-$("zoom").addEventListener("click", () => {
-  const stage = $("stage");
-  stage.classList.toggle("fit");
-  $("zoom").textContent = stage.classList.contains("fit") ? "100 %" : "Fit";
+// ---- Fit and 100 % -------------------------------------------------------------
+
+// The picture's size on screen: at 100 % one pixel of it a CSS pixel; in Fit
+// the largest the viewport shows whole, whatever the toolbar's height (a
+// small photo is enlarged). The viewport's size is measured, so this runs
+// again whenever it changes.
+function layoutStage() {
+  if (!page.image) return;
+  const viewport = $("viewport");
+  viewport.classList.toggle("fit", page.fit);
+  let scale = 1;
+  if (page.fit) {
+    const s = getComputedStyle(viewport);
+    const width = viewport.clientWidth - parseFloat(s.paddingLeft) - parseFloat(s.paddingRight);
+    const height = viewport.clientHeight - parseFloat(s.paddingTop) - parseFloat(s.paddingBottom);
+    scale = Math.max(0, Math.min(width / photo.width, height / photo.height));
+  }
+  const width = `${Math.floor(photo.width * scale)}px`;
+  const height = `${Math.floor(photo.height * scale)}px`;
+  for (const c of [photo, overlay]) {
+    c.style.width = width;
+    c.style.height = height;
+  }
+  $("zoom").textContent = page.fit ? "100 %" : "Fit";
   renderOverlay();
+}
+
+new ResizeObserver(layoutStage).observe($("viewport"));
+
+$("zoom").addEventListener("click", () => {
+  page.fit = !page.fit;
+  layoutStage();
 });
 
 $("upload").addEventListener("change", async () => {
@@ -355,14 +453,6 @@ $("upload").addEventListener("change", async () => {
   $("upload").value = "";
 });
 
-$("pictures").addEventListener("change", () =>
-  enqueue(async () => {
-    const answer = await api("POST", "/api/open", { index: Number($("pictures").value) });
-    if (answer) {
-      clearError();
-      await loadPicture();
-    }
-  }));
-
-$("stage").classList.add("fit");
+// A reload may bring the slider's value back.
+$("radius-value").textContent = $("radius").value;
 enqueue(loadPicture);
