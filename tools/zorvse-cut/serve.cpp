@@ -26,8 +26,9 @@ API (JSON bodies; errors are 4xx with {"error": "..."}):
   GET  /api/state        size, hasResult, canUndo, canRedo, lastGesture
   GET  /api/picture, /api/mask.png, /api/cutout.png, /api/preview.png, /api/outline.json
   GET  /api/mask.raw     the mask as width * height bytes, 255 = object
-Gestures answer with the state, "outcome" ("done", "cancelled", "no-result")
-and "outline" (the shown outline: a list of contours, each a list of [x, y]).)";
+Gestures answer with the state, "outcome" ("done", "cancelled", "no-result"; for
+a box shown with a warning "no-object" or "whole-picture" and its "message") and
+"outline" (the shown outline: a list of contours, each a list of [x, y]).)";
 
 }  // namespace
 
