@@ -46,6 +46,7 @@ except ImportError as e:  # pragma: no cover - depends on the machine
     sys.exit(SKIP)
 
 CUT, SOURCE, OUT = sys.argv[1:4] if len(sys.argv) >= 4 else (None, None, None)
+SOURCE = SOURCE and os.path.abspath(SOURCE)  # the file input takes absolute paths only
 
 
 def find(setting, *names):
