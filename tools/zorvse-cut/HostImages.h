@@ -20,6 +20,7 @@ cv::Mat pictureOfWords(const std::vector<uint32_t>& words, int width, int height
 // The object on a transparent background: BGRA, alpha 255 on the object.
 cv::Mat cutOut(const cv::Mat& bgr, const cv::Mat& object);
 
-// Writes an image; on failure prints why and returns false.
+// Writes an image; on failure prints why, prefixed with "zorvse-cut COMMAND:"
+// (COMMAND may carry more context, such as a script line), and returns false.
 bool writeImage(const std::string& path, const cv::Mat& image, const char* what,
                 const char* command);

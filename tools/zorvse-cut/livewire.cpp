@@ -9,9 +9,7 @@
 //   {"alpha":A,"cost":C,"image":IMAGE,"points":[{"x":X,"y":Y},...],
 //    "seed":{"x":X,"y":Y},"target":{"x":X,"y":Y}}
 // where cost is the path's summed edge cost; with --overlay it is also drawn
-// in red on a copy of the picture. Exit code 0 on success, 1 with a message
-// on standard error when an input cannot be used or an output cannot be
-// written (command-line syntax errors keep the parser's own codes).
+// in red on a copy of the picture. Exit statuses: kLivewireHelp below.
 #include <opencv2/core/core_c.h>
 
 #include <cctype>
@@ -28,11 +26,12 @@
 #include <vector>
 
 #include "Commands.h"
+#include "ExitStatus.h"
 #include "ZORVSE_Livewire.h"
 
 namespace {
 
-constexpr int kFailure = 1;
+constexpr int kFailure = kExitFailure;
 // Weight of the step length against the colour difference when not given.
 constexpr double kDefaultAlpha = 0.5;
 
@@ -171,12 +170,20 @@ int runLivewire(const LivewireArgs& args) {
     return 0;
 }
 
+constexpr const char* kLivewireHelp = R"(Exit status:
+  0  the path was found and written
+  1  an input cannot be used (with a message why), no path reaches the target,
+     or an output cannot be written
+  2  a bad command line
+)";
+
 }  // namespace
 
 void addLivewireCommand(CLI::App& app, int& exitCode) {
     auto args = std::make_shared<LivewireArgs>();
     CLI::App* lw = app.add_subcommand(
         "livewire", "trace the cheapest path along edges from a seed point to a target point");
+    lw->footer(kLivewireHelp);
     lw->add_option("IMAGE", args->image, "picture to trace on")->required();
     lw->add_option("--seed", args->seed, "start point X,Y (column,row)")->required();
     lw->add_option("--to", args->target, "end point X,Y (column,row)")->required();
