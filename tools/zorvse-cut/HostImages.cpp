@@ -14,7 +14,8 @@ void fail(const char* command, const std::string& message) {
     std::fprintf(stderr, "zorvse-cut %s: %s\n", command, message.c_str());
 }
 
-// Why the file at `path` cannot hold a picture, or "" when it may.
+}  // namespace
+
 std::string unusableFile(const std::string& path) {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -26,8 +27,6 @@ std::string unusableFile(const std::string& path) {
         return "the file is empty (0 bytes)";
     return "";
 }
-
-}  // namespace
 
 cv::Mat readPicture(const std::string& path, const char* command) {
     const std::string unusable = unusableFile(path);

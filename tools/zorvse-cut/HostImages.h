@@ -7,6 +7,11 @@
 #include <string>
 #include <vector>
 
+// Why the file at `path` cannot hold a picture ("no such file", "it is a
+// directory, not a picture file", "not readable", "the file is empty (0
+// bytes)"), or "" when it may.
+std::string unusableFile(const std::string& path);
+
 // Reads a picture as 8-bit BGR; on failure prints why, prefixed with
 // "zorvse-cut COMMAND:", and returns an empty matrix.
 cv::Mat readPicture(const std::string& path, const char* command);

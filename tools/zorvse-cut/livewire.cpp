@@ -27,6 +27,7 @@
 
 #include "Commands.h"
 #include "ExitStatus.h"
+#include "HostImages.h"
 #include "ZORVSE_Livewire.h"
 
 namespace {
@@ -74,6 +75,16 @@ std::optional<Point> parsePoint(const std::string& text) {
     return Point{*x, *y};
 }
 
+// An image file, or an empty matrix after saying why it cannot be read.
+cv::Mat readImage(const std::string& path, int flags, const char* what) {
+    const std::string unusable = unusableFile(path);
+    const cv::Mat image = unusable.empty() ? cv::imread(path, flags) : cv::Mat();
+    if (image.empty())
+        fail(std::string("cannot read ") + what + " '" + path +
+             "': " + (unusable.empty() ? "not a picture format OpenCV decodes" : unusable));
+    return image;
+}
+
 bool inside(const Point& p, const cv::Mat& picture) {
     return p.x >= 0 && p.y >= 0 && p.x < picture.cols && p.y < picture.rows;
 }
@@ -106,8 +117,8 @@ int runLivewire(const LivewireArgs& args) {
 
     // Our own messages name the problem; OpenCV's warnings would only repeat it.
     cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_ERROR);
-    const cv::Mat picture = cv::imread(args.image, cv::IMREAD_COLOR);
-    if (picture.empty()) return fail("cannot read image '" + args.image + "'");
+    const cv::Mat picture = readImage(args.image, cv::IMREAD_COLOR, "image");
+    if (picture.empty()) return kFailure;
     if (!inside(*seed, picture))
         return fail("--seed " + args.seed + " is outside the " + sizeOf(picture) + " picture");
     if (!inside(*target, picture))
@@ -115,8 +126,8 @@ int runLivewire(const LivewireArgs& args) {
 
     cv::Mat labels;
     if (!args.labels.empty()) {
-        labels = cv::imread(args.labels, cv::IMREAD_UNCHANGED);
-        if (labels.empty()) return fail("cannot read labels '" + args.labels + "'");
+        labels = readImage(args.labels, cv::IMREAD_UNCHANGED, "labels");
+        if (labels.empty()) return kFailure;
         if (labels.depth() != CV_8U) return fail("labels '" + args.labels + "' are not 8-bit");
         if (labels.size() != picture.size())
             return fail("labels '" + args.labels + "' are " + sizeOf(labels) + ", the picture is " +
