@@ -42,10 +42,12 @@ class BoxCommand : public ::testing::Test {
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    Outcome run(const std::string& args) const {
+    Outcome run(const std::string& args) const { return runTool("box " + args); }
+
+    Outcome runTool(const std::string& args) const {
         const fs::path out = dir_ / "stdout.txt", err = dir_ / "stderr.txt";
-        const std::string cmd = std::string(ZORVSE_CUT_PATH) + " box " + args + " >" +
-                                out.string() + " 2>" + err.string();
+        const std::string cmd =
+            std::string(ZORVSE_CUT_PATH) + " " + args + " >" + out.string() + " 2>" + err.string();
         const int status = std::system(cmd.c_str());
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
     }
@@ -68,18 +70,26 @@ class BoxCommand : public ::testing::Test {
     fs::path dir_;
 };
 
-TEST_F(BoxCommand, UnreadableImageFailsNamingTheFile) {
-    const Outcome missing = run((dir_ / "missing.png").string());
-    EXPECT_EQ(missing.exitCode, 1);
-    EXPECT_NE(missing.err.find("cannot read the image '" + (dir_ / "missing.png").string()),
-              std::string::npos)
-        << missing.err;
-
+TEST_F(BoxCommand, UnreadableImageFailsNamingTheFileAndWhy) {
     std::ofstream(dir_ / "garbage.png") << "not a picture";
-    const Outcome garbage = run((dir_ / "garbage.png").string());
-    EXPECT_EQ(garbage.exitCode, 1);
-    EXPECT_NE(garbage.err.find("not a picture format"), std::string::npos) << garbage.err;
-    EXPECT_TRUE(garbage.out.empty());
+    std::ofstream(dir_ / "empty.png").flush();
+    fs::create_directories(dir_ / "folder.png");
+    struct Case {
+        const char* file;
+        const char* why;
+    };
+    for (const Case& c :
+         {Case{"missing.png", "no such file"}, Case{"empty.png", "the file is empty (0 bytes)"},
+          Case{"folder.png", "it is a directory"},
+          Case{"garbage.png", "not a picture format OpenCV decodes"}}) {
+        const std::string path = (dir_ / c.file).string();
+        const Outcome r = run(path + " --mask " + (dir_ / "m.png").string());
+        EXPECT_EQ(r.exitCode, 1) << c.file;
+        EXPECT_NE(r.err.find("cannot read the image '" + path + "': " + c.why), std::string::npos)
+            << r.err;
+        EXPECT_TRUE(r.out.empty()) << c.file;
+        EXPECT_FALSE(fs::exists(dir_ / "m.png")) << c.file;
+    }
 }
 
 TEST_F(BoxCommand, BadRectangleFailsNamingTheProblem) {
@@ -91,7 +101,10 @@ TEST_F(BoxCommand, BadRectangleFailsNamingTheProblem) {
     for (const Case& c :
          {Case{"1,2,3", "expected X1,Y1,X2,Y2"}, Case{"1,2,3,x", "expected X1,Y1,X2,Y2"},
           Case{"1,2,3,4,5", "expected X1,Y1,X2,Y2"},
-          Case{"99999999999,0,1,1", "expected X1,Y1,X2,Y2"},
+          Case{"99999999999,0,1,1",
+               "'99999999999' is too large for an integer (at most 2147483647)"},
+          Case{"0,0,1,-3000000000",
+               "'-3000000000' is too small for an integer (at least -2147483648)"},
           Case{"200,10,300,50", "lies outside the 160 x 120 picture"},
           Case{"-20,-20,-1,-5", "lies outside the 160 x 120 picture"}}) {
         const Outcome r = run(pic + " --rect " + c.rect + " --mask " + (dir_ / "m.png").string());
@@ -117,6 +130,7 @@ TEST_F(BoxCommand, WritesMaskPreviewCutoutAndOutline) {
         run(pic + " --rect 40,20,120,100 --mask " + mask.string() + " --preview " +
             preview.string() + " --cutout " + cutout.string() + " --outline " + outline.string());
     ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out.rfind("picture 160 x 120, working 160 x 120, ", 0), 0u) << r.out;
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1);
 
@@ -161,6 +175,53 @@ TEST_F(BoxCommand, DefaultBoxIsCentredWithTenPercentMargin) {
     EXPECT_EQ(cv::countNonZero(m(cv::Rect(0, 0, 16, 120))), 0);
     EXPECT_EQ(cv::countNonZero(m(cv::Rect(144, 0, 16, 120))), 0);
     EXPECT_NEAR(cv::countNonZero(m), 3.14159 * 30 * 30, 150);
+}
+
+TEST_F(BoxCommand, BoxWithNoObjectInsideSaysSoAndExitsWithItsOwnStatus) {
+    // A corner of plain background, far from the disc.
+    const fs::path mask = dir_ / "m.png";
+    const Outcome r = run(writeDisc().string() + " --rect 0,0,20,20 --mask " + mask.string());
+    EXPECT_EQ(r.exitCode, 3) << r.err;
+    EXPECT_EQ(r.err, "zorvse-cut box: no object found inside the box\n");
+    EXPECT_EQ(r.out.rfind("picture 160 x 120", 0), 0u) << r.out;
+    const cv::Mat m = cv::imread(mask.string(), cv::IMREAD_UNCHANGED);
+    ASSERT_EQ(m.size(), cv::Size(160, 120));  // written all the same: all background
+    EXPECT_EQ(cv::countNonZero(m), 0);
+}
+
+TEST_F(BoxCommand, BoxOverTheWholePictureWarnsAndStillWritesTheResult) {
+    const std::string pic = writeDisc().string();
+    for (const char* rect : {"0,0,159,119", "159,119,0,0", "-5,-9,400,300"}) {
+        const fs::path mask = dir_ / "m.png";
+        fs::remove(mask);
+        const Outcome r = run(pic + " --rect " + rect + " --mask " + mask.string());
+        EXPECT_EQ(r.exitCode, 0) << rect << ": " << r.err;
+        EXPECT_NE(r.err.find("zorvse-cut box: warning: the box covers the whole picture: draw it "
+                             "around the object\n"),
+                  std::string::npos)
+            << rect << ": " << r.err;
+        EXPECT_TRUE(fs::exists(mask)) << rect;
+    }
+    // One pixel in from an edge is a box around something.
+    const Outcome inside = run(pic + " --rect 1,0,159,119");
+    EXPECT_EQ(inside.err.find("whole picture"), std::string::npos) << inside.err;
+}
+
+TEST_F(BoxCommand, LibraryInfoLinesOnlyWithVerbose) {
+    // Above the working size, the cut logs what it did at info level.
+    cv::Mat pic(300, 400, CV_8UC3, cv::Scalar(150, 120, 90));
+    cv::circle(pic, {200, 150}, 70, cv::Scalar(30, 40, 220), cv::FILLED);
+    const fs::path p = dir_ / "big.png";
+    cv::imwrite(p.string(), pic);
+    const Outcome quiet = run(p.string());
+    ASSERT_EQ(quiet.exitCode, 0) << quiet.err;
+    EXPECT_EQ(quiet.err, "");
+    // --verbose after the subcommand, and before it.
+    for (const Outcome& verbose :
+         {run(p.string() + " --verbose"), runTool("--verbose box " + p.string())}) {
+        ASSERT_EQ(verbose.exitCode, 0) << verbose.err;
+        EXPECT_NE(verbose.err.find("I/Info: "), std::string::npos) << verbose.err;
+    }
 }
 
 TEST_F(BoxCommand, UnwritableOutputFailsNamingTheFile) {

@@ -66,15 +66,18 @@ class SessionCommand : public ::testing::Test {
     void TearDown() override { fs::remove_all(dir_); }
 
     Outcome run(const std::string& script, const std::string& extra = "") const {
-        const fs::path s = dir_ / "script.txt";
-        std::ofstream(s) << script;
         const fs::path out = dir_ / "stdout.txt", err = dir_ / "stderr.txt";
-        const std::string cmd = std::string(ZORVSE_CUT_PATH) + " session " + picture_.string() +
-                                " " + s.string() + " " + extra + " >" + out.string() + " 2>" +
-                                err.string();
-        const int status = std::system(cmd.c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
+        return replay(script, extra, " >" + out.string() + " 2>" + err.string(), out, err);
     }
+
+    // Standard output and error into one file, as a terminal shows them: `out`
+    // holds both, in the order they were written.
+    Outcome runInterleaved(const std::string& script, const std::string& extra = "") const {
+        const fs::path both = dir_ / "both.txt";
+        return replay(script, extra, " >" + both.string() + " 2>&1", both, fs::path());
+    }
+
+    fs::path scriptPath() const { return dir_ / "script.txt"; }
 
     // A red disc on a blue-grey background with a little noise: 160 x 120,
     // disc at (80, 60), r 30.
@@ -92,7 +95,26 @@ class SessionCommand : public ::testing::Test {
     }
 
     fs::path dir_, picture_;
+
+  private:
+    Outcome replay(const std::string& script, const std::string& extra, const std::string& redirect,
+                   const fs::path& out, const fs::path& err) const {
+        std::ofstream(scriptPath()) << script;
+        const std::string cmd = std::string(ZORVSE_CUT_PATH) + " session " + picture_.string() +
+                                " " + scriptPath().string() + " " + extra + redirect;
+        const int status = std::system(cmd.c_str());
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out),
+                err.empty() ? "" : slurp(err)};
+    }
 };
+
+// The lines of a text.
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
 
 TEST_F(SessionCommand, ReplaysTheScriptPrintsEachGestureAndSavesTheFiles) {
     const std::string mid = (dir_ / "mid").string(), end = (dir_ / "end").string();
@@ -156,17 +178,18 @@ TEST_F(SessionCommand, MalformedScriptStopsBeforeAnythingRunsNamingTheLine) {
         const char* message;
     };
     const std::string saved = (dir_ / "early").string();
-    for (const Case& c : {Case{"boxx 1 2 3 4", "unknown gesture 'boxx'"},
-                          Case{"box 1 2 3", "box takes X1 Y1 X2 Y2"},
-                          Case{"add 1 2 3 4", "takes three or more points"},
-                          Case{"remove 1 2 3 4 5 6 7", "takes three or more points"},
-                          Case{"fg 3", "takes a radius R and one or more points"},
-                          Case{"touch-bg 3 4 5 6", "takes a radius R and one or more points"},
-                          Case{"bg 0 4 5", "the radius 0 is below 1"},
-                          Case{"fg 3 4 5.5", "'5.5' is not an integer"},
-                          Case{"box 1 2 3 99999999999", "'99999999999' is not an integer"},
-                          Case{"undo now", "undo takes no arguments"},
-                          Case{"save", "save takes one PREFIX"}}) {
+    for (const Case& c :
+         {Case{"boxx 1 2 3 4", "unknown gesture 'boxx'"},
+          Case{"box 1 2 3", "box takes X1 Y1 X2 Y2"},
+          Case{"add 1 2 3 4", "takes three or more points"},
+          Case{"remove 1 2 3 4 5 6 7", "takes three or more points"},
+          Case{"fg 3", "takes a radius R and one or more points"},
+          Case{"touch-bg 3 4 5 6", "takes a radius R and one or more points"},
+          Case{"bg 0 4 5", "the radius 0 is below 1"},
+          Case{"fg 3 4 5.5", "'5.5' is not an integer"},
+          Case{"box 1 2 3 99999999999",
+               "'99999999999' is too large for an integer (at most 2147483647)"},
+          Case{"undo now", "undo takes no arguments"}, Case{"save", "save takes one PREFIX"}}) {
         const Outcome r = run("# first a good line\nsave " + saved + "\nbox 40 20 120 100\n" +
                               c.line + "\nredo\n");
         EXPECT_EQ(r.exitCode, 2) << c.line;
@@ -178,16 +201,85 @@ TEST_F(SessionCommand, MalformedScriptStopsBeforeAnythingRunsNamingTheLine) {
 }
 
 TEST_F(SessionCommand, UnreadableScriptOrImageFails) {
-    const fs::path s = dir_ / "none.txt";
-    const std::string cmd = std::string(ZORVSE_CUT_PATH) + " session " + picture_.string() + " " +
-                            s.string() + " 2>" + (dir_ / "err.txt").string();
-    const int status = std::system(cmd.c_str());
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_NE(slurp(dir_ / "err.txt").find("cannot read the script"), std::string::npos);
+    fs::create_directories(dir_ / "folder");
+    for (const fs::path& s : {dir_ / "none.txt", dir_ / "folder"}) {
+        const std::string cmd = std::string(ZORVSE_CUT_PATH) + " session " + picture_.string() +
+                                " " + s.string() + " 2>" + (dir_ / "err.txt").string();
+        const int status = std::system(cmd.c_str());
+        EXPECT_EQ(WEXITSTATUS(status), 1) << s;
+        EXPECT_NE(slurp(dir_ / "err.txt").find("cannot read the script '" + s.string() + "'"),
+                  std::string::npos)
+            << s;
+    }
+    EXPECT_NE(slurp(dir_ / "err.txt").find("it is a directory"), std::string::npos);
     fs::remove(picture_);
     const Outcome r = run("box 1 1 5 5\n");
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("cannot read the image"), std::string::npos) << r.err;
+}
+
+TEST_F(SessionCommand, StopsAtTheFirstFailingLineNamingItInOrder) {
+    const std::string saved = (dir_ / "late").string(), end = (dir_ / "end").string();
+    const std::string s = scriptPath().string();
+    struct Case {
+        std::string failing;
+        int exitCode;
+        size_t linesBefore;  // gesture lines printed before the message
+        std::string message;
+    };
+    for (const Case& c : {
+             Case{"box 200 200 300 300", 1, 2,
+                  s + ":3: box: the rectangle (200, 200)-(300, 300) has no pixel inside the "
+                      "160 x 120 picture"},
+             // A corner of plain background: the box ran (its line shows 0 px), found nothing.
+             Case{"box 0 0 20 20", 3, 3, s + ":3: box: no object found inside the box"},
+             Case{"save " + (dir_ / "no-such-dir" / "x").string(), 1, 2,
+                  s + ":3: save: cannot write the mask to '"},
+         }) {
+        const Outcome r = runInterleaved(
+            "box 40 20 120 100\ntouch-fg 3 5 5 15 5\n" + c.failing + "\nundo\nsave " + saved + "\n",
+            "--out " + end);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.failing << "\n" << r.out;
+        const std::vector<std::string> lines = linesOf(r.out);
+        ASSERT_GE(lines.size(), c.linesBefore + 2) << c.failing << "\n" << r.out;
+        for (size_t i = 0; i < c.linesBefore; ++i)  // "  1  box ... px", in order
+            EXPECT_EQ(std::atoi(lines[i].c_str()), static_cast<int>(i + 1)) << c.failing << "\n"
+                                                                            << r.out;
+        EXPECT_EQ(lines[c.linesBefore].rfind("zorvse-cut session: " + c.message, 0), 0u)
+            << c.failing << "\n"
+            << r.out;
+        EXPECT_EQ(lines.back(), "zorvse-cut session: the replay stopped at line 3 of " + s +
+                                    "; --out was not written")
+            << c.failing;
+        EXPECT_EQ(r.out.find("undo"), std::string::npos) << c.failing;  // nothing after it ran
+        EXPECT_FALSE(fs::exists(saved + "-mask.png")) << c.failing;
+        EXPECT_FALSE(fs::exists(end + "-mask.png")) << c.failing;
+    }
+}
+
+TEST_F(SessionCommand, BoxOverTheWholePictureWarnsAndTheReplayGoesOn) {
+    const Outcome r = runInterleaved("box 0 0 159 119\nundo\n");
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    const std::vector<std::string> lines = linesOf(r.out);
+    ASSERT_EQ(lines.size(), 3u) << r.out;
+    EXPECT_EQ(lines[0].rfind("  1  box ", 0), 0u) << r.out;
+    EXPECT_EQ(lines[1], "zorvse-cut session: " + scriptPath().string() +
+                            ":1: box: warning: the box covers the whole picture: draw it around "
+                            "the object");
+    EXPECT_EQ(lines[2].rfind("  2  undo ", 0), 0u) << r.out;
+}
+
+TEST_F(SessionCommand, LibraryInfoLinesOnlyWithVerbose) {
+    // Above the working size, the cut logs what it did at info level.
+    cv::Mat pic(300, 400, CV_8UC3, cv::Scalar(150, 120, 90));
+    cv::circle(pic, {200, 150}, 70, cv::Scalar(30, 40, 220), cv::FILLED);
+    cv::imwrite(picture_.string(), pic);
+    const Outcome quiet = run("box 100 50 300 250\n");
+    ASSERT_EQ(quiet.exitCode, 0) << quiet.err;
+    EXPECT_EQ(quiet.err, "");
+    const Outcome verbose = run("box 100 50 300 250\n", "--verbose");
+    ASSERT_EQ(verbose.exitCode, 0) << verbose.err;
+    EXPECT_NE(verbose.err.find("I/Info: "), std::string::npos) << verbose.err;
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include "HostImages.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <opencv2/core/utils/logger.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <system_error>
 
 namespace {
 
@@ -14,9 +16,22 @@ void fail(const char* command, const std::string& message) {
 
 }  // namespace
 
+std::string unusableFile(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (!fs::exists(status)) return "no such file";
+    if (fs::is_directory(status)) return "it is a directory, not a picture file";
+    if (!std::ifstream(path)) return "not readable";
+    if (fs::is_regular_file(status) && fs::file_size(path, ec) == 0 && !ec)
+        return "the file is empty (0 bytes)";
+    return "";
+}
+
 cv::Mat readPicture(const std::string& path, const char* command) {
-    if (!std::ifstream(path)) {
-        fail(command, "cannot read the image '" + path + "': no such file, or not readable");
+    const std::string unusable = unusableFile(path);
+    if (!unusable.empty()) {
+        fail(command, "cannot read the image '" + path + "': " + unusable);
         return {};
     }
     cv::Mat bgr;

@@ -1,7 +1,6 @@
 // zorvse-cut box: cut out the object inside a rectangle and write the mask,
 // the outlined preview, the cut-out and the outline.
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -16,14 +15,12 @@
 #include <vector>
 
 #include "Commands.h"
+#include "ExitStatus.h"
 #include "HostImages.h"
+#include "Integers.h"
 #include "ZORVSE_Lib.h"
 
 namespace {
-
-// Exit codes of the subcommand.
-constexpr int kExitFailure = 1;  // unreadable input, unwritable output, no result
-constexpr int kExitUsage = 2;    // a bad rectangle
 
 // The library's host mask: 0 is object, every other value background. The
 // buffer is filled with a value the library never writes, so that an
@@ -51,21 +48,31 @@ void fail(const std::string& message) {
     std::fprintf(stderr, "zorvse-cut box: %s\n", message.c_str());
 }
 
-// "X1,Y1,X2,Y2" with four integers and nothing else.
-std::optional<Rect> parseRect(const std::string& text) {
-    int v[4];
-    const char* p = text.data();
-    const char* end = text.data() + text.size();
-    for (int i = 0; i < 4; ++i) {
-        if (i > 0) {
-            if (p == end || *p != ',') return std::nullopt;
-            ++p;
-        }
-        const auto [next, ec] = std::from_chars(p, end, v[i]);
-        if (ec != std::errc()) return std::nullopt;
-        p = next;
+void warn(const std::string& message) {
+    std::fprintf(stderr, "zorvse-cut box: warning: %s\n", message.c_str());
+}
+
+// "X1,Y1,X2,Y2" with four integers and nothing else; nullopt with `error`
+// saying what is wrong.
+std::optional<Rect> parseRect(const std::string& text, std::string& error) {
+    const std::string expected = "expected X1,Y1,X2,Y2 (four integers)";
+    if (std::count(text.begin(), text.end(), ',') != 3) {
+        error = expected;
+        return std::nullopt;
     }
-    if (p != end) return std::nullopt;
+    int32_t v[4];
+    size_t from = 0;
+    for (int i = 0; i < 4; ++i) {
+        const size_t comma = i < 3 ? text.find(',', from) : text.size();
+        const std::optional<int32_t> value =
+            parseInteger(std::string_view(text).substr(from, comma - from), error);
+        if (!value) {
+            error += "; " + expected;
+            return std::nullopt;
+        }
+        v[i] = *value;
+        from = comma + 1;
+    }
     return Rect{v[0], v[1], v[2], v[3]};
 }
 
@@ -75,6 +82,13 @@ bool overlapsPicture(const Rect& r, int width, int height) {
     const long long xl = std::min(r.x1, r.x2), xh = std::max(r.x1, r.x2);
     const long long yl = std::min(r.y1, r.y2), yh = std::max(r.y1, r.y2);
     return xh >= 0 && yh >= 0 && xl < width && yl < height;
+}
+
+// The rectangle, clipped as the library clips it, is the whole picture: the
+// cut then has no background to learn from.
+bool coversPicture(const Rect& r, int width, int height) {
+    return std::min(r.x1, r.x2) <= 0 && std::min(r.y1, r.y2) <= 0 &&
+           std::max(r.x1, r.x2) >= width - 1 && std::max(r.y1, r.y2) >= height - 1;
 }
 
 Rect centredBox(int width, int height) {
@@ -143,9 +157,10 @@ int runBox(const BoxOptions& o) {
     const int w = bgr.cols, h = bgr.rows;
     Rect r = centredBox(w, h);
     if (!o.rect.empty()) {
-        const std::optional<Rect> parsed = parseRect(o.rect);
+        std::string error;
+        const std::optional<Rect> parsed = parseRect(o.rect, error);
         if (!parsed) {
-            fail("bad rectangle '" + o.rect + "': expected X1,Y1,X2,Y2 (four integers)");
+            fail("bad rectangle '" + o.rect + "': " + error);
             return kExitUsage;
         }
         if (!overlapsPicture(*parsed, w, h)) {
@@ -173,6 +188,11 @@ int runBox(const BoxOptions& o) {
     std::printf("picture %d x %d, working %d x %d, %.3f s\n", w, h, work.width, work.height,
                 seconds);
 
+    // Warnings follow the line above; the files are written all the same.
+    if (coversPicture(r, w, h)) warn(kWholePictureMessage);
+    const bool found = std::find(hostMask.begin(), hostMask.end(), kHostObject) != hostMask.end();
+    if (!found) fail(kNoObjectMessage);
+
     cv::Mat object(h, w, CV_8UC1);
     for (size_t i = 0; i < hostMask.size(); ++i)
         object.data[i] = hostMask[i] == kHostObject ? 255 : 0;
@@ -182,14 +202,31 @@ int runBox(const BoxOptions& o) {
         ok = writeImage(o.preview, outlinedPreview(bgr, outline), "preview", "box") && ok;
     if (!o.cutout.empty()) ok = writeImage(o.cutout, cutOut(bgr, object), "cut-out", "box") && ok;
     if (!o.outline.empty()) ok = writeOutline(o.outline, outline) && ok;
-    return ok ? 0 : kExitFailure;
+    if (!ok) return kExitFailure;
+    return found ? kExitSuccess : kExitNoObject;
 }
+
+constexpr const char* kBoxHelp =
+    R"(Rectangles are two corners, both inclusive: for a box given as X, Y, width W and
+height H, pass X,Y,X+W-1,Y+H-1. Corners may come in either order; the box is
+clipped to the picture.
+
+Exit status:
+  0  cut, and every file asked for written (also after the warning
+     "the box covers the whole picture: draw it around the object")
+  1  the picture cannot be read, a file cannot be written, or the cut gave no
+     result
+  2  a bad command line or rectangle: nothing is cut or written
+  3  no object found inside the box: the files are written all the same (the
+     mask all background)
+)";
 
 }  // namespace
 
 void addBoxCommand(CLI::App& app, int& exitCode) {
     auto options = std::make_shared<BoxOptions>();
     CLI::App* box = app.add_subcommand("box", "cut out the object inside a rectangle");
+    box->footer(kBoxHelp);
     box->add_option("IMAGE", options->image, "the picture (any format OpenCV reads)")->required();
     box->add_option("--rect", options->rect,
                     "the rectangle X1,Y1,X2,Y2, corners inclusive, in picture pixels "

@@ -9,9 +9,7 @@
 //   {"alpha":A,"cost":C,"image":IMAGE,"points":[{"x":X,"y":Y},...],
 //    "seed":{"x":X,"y":Y},"target":{"x":X,"y":Y}}
 // where cost is the path's summed edge cost; with --overlay it is also drawn
-// in red on a copy of the picture. Exit code 0 on success, 1 with a message
-// on standard error when an input cannot be used or an output cannot be
-// written (command-line syntax errors keep the parser's own codes).
+// in red on a copy of the picture. Exit statuses: kLivewireHelp below.
 #include <opencv2/core/core_c.h>
 
 #include <cctype>
@@ -28,11 +26,13 @@
 #include <vector>
 
 #include "Commands.h"
+#include "ExitStatus.h"
+#include "HostImages.h"
 #include "ZORVSE_Livewire.h"
 
 namespace {
 
-constexpr int kFailure = 1;
+constexpr int kFailure = kExitFailure;
 // Weight of the step length against the colour difference when not given.
 constexpr double kDefaultAlpha = 0.5;
 
@@ -75,6 +75,16 @@ std::optional<Point> parsePoint(const std::string& text) {
     return Point{*x, *y};
 }
 
+// An image file, or an empty matrix after saying why it cannot be read.
+cv::Mat readImage(const std::string& path, int flags, const char* what) {
+    const std::string unusable = unusableFile(path);
+    const cv::Mat image = unusable.empty() ? cv::imread(path, flags) : cv::Mat();
+    if (image.empty())
+        fail(std::string("cannot read ") + what + " '" + path +
+             "': " + (unusable.empty() ? "not a picture format OpenCV decodes" : unusable));
+    return image;
+}
+
 bool inside(const Point& p, const cv::Mat& picture) {
     return p.x >= 0 && p.y >= 0 && p.x < picture.cols && p.y < picture.rows;
 }
@@ -107,8 +117,8 @@ int runLivewire(const LivewireArgs& args) {
 
     // Our own messages name the problem; OpenCV's warnings would only repeat it.
     cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_ERROR);
-    const cv::Mat picture = cv::imread(args.image, cv::IMREAD_COLOR);
-    if (picture.empty()) return fail("cannot read image '" + args.image + "'");
+    const cv::Mat picture = readImage(args.image, cv::IMREAD_COLOR, "image");
+    if (picture.empty()) return kFailure;
     if (!inside(*seed, picture))
         return fail("--seed " + args.seed + " is outside the " + sizeOf(picture) + " picture");
     if (!inside(*target, picture))
@@ -116,8 +126,8 @@ int runLivewire(const LivewireArgs& args) {
 
     cv::Mat labels;
     if (!args.labels.empty()) {
-        labels = cv::imread(args.labels, cv::IMREAD_UNCHANGED);
-        if (labels.empty()) return fail("cannot read labels '" + args.labels + "'");
+        labels = readImage(args.labels, cv::IMREAD_UNCHANGED, "labels");
+        if (labels.empty()) return kFailure;
         if (labels.depth() != CV_8U) return fail("labels '" + args.labels + "' are not 8-bit");
         if (labels.size() != picture.size())
             return fail("labels '" + args.labels + "' are " + sizeOf(labels) + ", the picture is " +
@@ -171,12 +181,20 @@ int runLivewire(const LivewireArgs& args) {
     return 0;
 }
 
+constexpr const char* kLivewireHelp = R"(Exit status:
+  0  the path was found and written
+  1  an input cannot be used (with a message why), no path reaches the target,
+     or an output cannot be written
+  2  a bad command line
+)";
+
 }  // namespace
 
 void addLivewireCommand(CLI::App& app, int& exitCode) {
     auto args = std::make_shared<LivewireArgs>();
     CLI::App* lw = app.add_subcommand(
         "livewire", "trace the cheapest path along edges from a seed point to a target point");
+    lw->footer(kLivewireHelp);
     lw->add_option("IMAGE", args->image, "picture to trace on")->required();
     lw->add_option("--seed", args->seed, "start point X,Y (column,row)")->required();
     lw->add_option("--to", args->target, "end point X,Y (column,row)")->required();

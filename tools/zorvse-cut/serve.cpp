@@ -28,7 +28,13 @@ API (JSON bodies; errors are 4xx with {"error": "..."}):
   GET  /api/mask.raw     the mask as width * height bytes, 255 = object
 Gestures answer with the state, "outcome" ("done", "cancelled", "no-result"; for
 a box shown with a warning "no-object" or "whole-picture" and its "message") and
-"outline" (the shown outline: a list of contours, each a list of [x, y]).)";
+"outline" (the shown outline: a list of contours, each a list of [x, y]).
+
+Exit status:
+  0  stopped by Ctrl+C or SIGTERM
+  1  the first IMAGE cannot be read, or the port cannot be listened on
+  2  a bad command line
+)";
 
 }  // namespace
 

@@ -3,41 +3,29 @@
 // the public header), and prints one line per gesture: its number, kind,
 // time and the object's size.
 //
-// Script lines (numbers are integers in picture pixels; points outside the
-// picture are clamped as the library clamps stroke points):
-//   box X1 Y1 X2 Y2         a rectangle around the object, corners inclusive;
-//                           it starts the cut afresh
-//   add X Y X Y X Y ...     a closed outline adding its inside (3+ points)
-//   remove X Y X Y X Y ...  a closed outline removing its inside
-//   fg R X Y ...            a foreground brush of radius R along the points
-//   bg R X Y ...            a background brush
-//   touch-fg R X Y ...      the same brushes applied directly, without a cut
-//   touch-bg R X Y ...
-//   undo | redo
-//   save PREFIX             writes PREFIX-mask.png, -preview.png, -cutout.png
-//   # comment, and blank lines
-// The whole script is checked before anything runs.
+// The script's lines, how the replay stops and the exit statuses are in
+// kSessionHelp below, which --help shows.
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <opencv2/core.hpp>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "Commands.h"
+#include "ExitStatus.h"
 #include "HostImages.h"
+#include "Integers.h"
 #include "ZORVSEHost.h"
 
 namespace {
-
-constexpr int kExitFailure = 1;  // unreadable input, unwritable output
-constexpr int kExitScript = 2;   // a malformed script
 
 enum class Kind { Box, Add, Remove, Fg, Bg, TouchFg, TouchBg, Undo, Redo, Save };
 
@@ -76,14 +64,6 @@ std::optional<Kind> kindOf(const std::string& word) {
     return std::nullopt;
 }
 
-std::optional<int32_t> parseInt(const std::string& token) {
-    int32_t v = 0;
-    const char* end = token.data() + token.size();
-    const auto [p, ec] = std::from_chars(token.data(), end, v);
-    if (ec != std::errc() || p != end) return std::nullopt;
-    return v;
-}
-
 // One script line into a gesture; nullopt for comments and blank lines.
 // A malformed line sets `error`.
 std::optional<Gesture> parseLine(const std::string& text, int line, std::string& error) {
@@ -110,11 +90,8 @@ std::optional<Gesture> parseLine(const std::string& text, int line, std::string&
         return g;
     }
     for (size_t i = 1; i < words.size(); ++i) {
-        const std::optional<int32_t> v = parseInt(words[i]);
-        if (!v) {
-            error = "'" + words[i] + "' is not an integer";
-            return g;
-        }
+        const std::optional<int32_t> v = parseInteger(words[i], error);
+        if (!v) return g;
         g.values.push_back(*v);
     }
     switch (*kind) {
@@ -144,10 +121,13 @@ std::optional<Gesture> parseLine(const std::string& text, int line, std::string&
 
 // Every gesture of the script, or nothing after printing the first error.
 std::optional<std::vector<Gesture>> readScript(const std::string& path, bool& unreadable) {
+    std::error_code ec;
+    const bool directory = std::filesystem::is_directory(path, ec);
     std::ifstream in(path);
-    unreadable = !in;
+    unreadable = directory || !in;
     if (unreadable) {
-        std::fprintf(stderr, "zorvse-cut session: cannot read the script '%s'\n", path.c_str());
+        std::fprintf(stderr, "zorvse-cut session: cannot read the script '%s': %s\n", path.c_str(),
+                     directory ? "it is a directory" : "no such file, or not readable");
         return std::nullopt;
     }
     std::vector<Gesture> gestures;
@@ -166,54 +146,66 @@ std::optional<std::vector<Gesture>> readScript(const std::string& path, bool& un
     return gestures;
 }
 
+// The kit's message without the name of its call ("boxCut: ..."): the
+// script's own word for the gesture is printed instead.
+std::string withoutCallName(const std::string& message) {
+    const size_t colon = message.find(": ");
+    if (colon == std::string::npos || message.find(' ') < colon) return message;
+    return message.substr(colon + 2);
+}
+
 // The host's side of the session: the picture, and what the user sees, kept
 // by the host kit.
 class Session {
   public:
     explicit Session(const cv::Mat& bgr) : bgr_(bgr), w_(bgr.cols), h_(bgr.rows) {
         loaded_ = zorvseHostLoadBytes(w_, h_, bgr.data, bgr.step, ZORVSE_HOST_BGR) == ZORVSE_HOST_OK;
-        if (!loaded_) report("load");
+        if (!loaded_) std::fprintf(stderr, "zorvse-cut session: %s\n", zorvseHostLastError());
     }
     ~Session() { zorvseHostClose(); }
 
     bool loaded() const { return loaded_; }
 
-    // Runs one gesture; a gesture the kit refuses or that gives no result
-    // is reported and leaves what is shown.
-    void run(const Gesture& g) {
+    // Runs one gesture; returns the kit's status.
+    int run(const Gesture& g) {
         const int32_t* xy = g.values.data();
         const int n = static_cast<int>(g.values.size());
-        int status = ZORVSE_HOST_OK;
         switch (g.kind) {
             case Kind::Box:
-                status = zorvseHostBoxCut(g.values[0], g.values[1], g.values[2], g.values[3]);
-                break;
-            case Kind::Add: status = zorvseHostOutline(xy, n, 1); break;
-            case Kind::Remove: status = zorvseHostOutline(xy, n, 0); break;
-            case Kind::Fg: status = zorvseHostBrush(xy, n, g.radius, 1); break;
-            case Kind::Bg: status = zorvseHostBrush(xy, n, g.radius, 0); break;
-            case Kind::TouchFg: status = zorvseHostTouchUp(xy, n, g.radius, 1); break;
-            case Kind::TouchBg: status = zorvseHostTouchUp(xy, n, g.radius, 0); break;
-            case Kind::Undo: status = zorvseHostUndo(); break;
-            case Kind::Redo: status = zorvseHostRedo(); break;
+                return zorvseHostBoxCut(g.values[0], g.values[1], g.values[2], g.values[3]);
+            case Kind::Add:
+                return zorvseHostOutline(xy, n, 1);
+            case Kind::Remove:
+                return zorvseHostOutline(xy, n, 0);
+            case Kind::Fg:
+                return zorvseHostBrush(xy, n, g.radius, 1);
+            case Kind::Bg:
+                return zorvseHostBrush(xy, n, g.radius, 0);
+            case Kind::TouchFg:
+                return zorvseHostTouchUp(xy, n, g.radius, 1);
+            case Kind::TouchBg:
+                return zorvseHostTouchUp(xy, n, g.radius, 0);
+            case Kind::Undo:
+                return zorvseHostUndo();
+            case Kind::Redo:
+                return zorvseHostRedo();
             case Kind::Save: break;
         }
-        if (status != ZORVSE_HOST_OK) report(kindName(g.kind));
+        return ZORVSE_HOST_OK;
     }
 
-    size_t objectPixels() const {
-        const cv::Mat object = objectMask();
-        return static_cast<size_t>(cv::countNonZero(object));
-    }
+    long long objectPixels() const { return zorvseHostObjectPixels(); }
 
-    bool save(const std::string& prefix) const {
+    // Writes the three files; `context` leads each message of a failure.
+    bool save(const std::string& prefix, const std::string& context) const {
         const cv::Mat object = objectMask();
         std::vector<uint32_t> preview(static_cast<size_t>(w_) * h_);
         zorvseHostPreview(preview.data(), preview.size());
-        bool ok = writeImage(prefix + "-mask.png", object, "mask", "session");
-        ok = writeImage(prefix + "-preview.png", pictureOfWords(preview, w_, h_), "preview",
-                        "session") && ok;
-        ok = writeImage(prefix + "-cutout.png", cutOut(bgr_, object), "cut-out", "session") && ok;
+        const char* c = context.c_str();
+        bool ok = writeImage(prefix + "-mask.png", object, "mask", c);
+        ok = writeImage(prefix + "-preview.png", pictureOfWords(preview, w_, h_), "preview", c) &&
+             ok;
+        ok = writeImage(prefix + "-cutout.png", cutOut(bgr_, object), "cut-out", c) && ok;
         return ok;
     }
 
@@ -225,41 +217,105 @@ class Session {
         return object;
     }
 
-    static void report(const char* gesture) {
-        std::fprintf(stderr, "zorvse-cut session: %s: %s\n", gesture, zorvseHostLastError());
-    }
-
     const cv::Mat& bgr_;
     const int w_, h_;
     bool loaded_ = false;
 };
 
+// Replays the gestures in order and prints a line for each one whose result
+// is shown; stops at the first line that fails. Returns the exit status.
+class Replay {
+  public:
+    Replay(Session& session, const std::string& script) : session_(session), script_(script) {}
+
+    // `unwritten` names what the stop leaves unwritten ("" for nothing).
+    int run(const std::vector<Gesture>& gestures, const std::string& unwritten) {
+        for (const Gesture& g : gestures) {
+            const int status = step(g);
+            if (status != kExitSuccess) {
+                std::fprintf(stderr, "zorvse-cut session: the replay stopped at line %d of %s%s\n",
+                             g.line, script_.c_str(), unwritten.c_str());
+                return status;
+            }
+        }
+        return kExitSuccess;
+    }
+
+  private:
+    int step(const Gesture& g) {
+        if (g.kind == Kind::Save)
+            return session_.save(g.prefix, "session: " + where(g) + ": save") ? kExitSuccess
+                                                                              : kExitFailure;
+        const auto start = std::chrono::steady_clock::now();
+        const int status = session_.run(g);
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
+        if (!zorvseHostShowsResult(status)) {
+            report(g, "", withoutCallName(zorvseHostLastError()));
+            return kExitFailure;
+        }
+        const long long pixels = session_.objectPixels();
+        std::printf("%3d  %-8s %9.1f ms %10lld px\n", ++number_, kindName(g.kind), ms, pixels);
+        if (status == ZORVSE_HOST_WHOLE_PICTURE) report(g, "warning: ", kWholePictureMessage);
+        // A box over the whole picture that finds nothing is told as such too.
+        if (g.kind == Kind::Box && pixels == 0) {
+            report(g, "", kNoObjectMessage);
+            return kExitNoObject;
+        }
+        return kExitSuccess;
+    }
+
+    std::string where(const Gesture& g) const { return script_ + ":" + std::to_string(g.line); }
+
+    void report(const Gesture& g, const char* severity, const std::string& message) const {
+        std::fprintf(stderr, "zorvse-cut session: %s: %s: %s%s\n", where(g).c_str(),
+                     kindName(g.kind), severity, message.c_str());
+    }
+
+    Session& session_;
+    const std::string script_;
+    int number_ = 0;
+};
+
 int runSession(const SessionOptions& o) {
     bool unreadable = false;
     const std::optional<std::vector<Gesture>> script = readScript(o.script, unreadable);
-    if (!script) return unreadable ? kExitFailure : kExitScript;
+    if (!script) return unreadable ? kExitFailure : kExitUsage;
     const cv::Mat bgr = readPicture(o.image, "session");
     if (bgr.empty()) return kExitFailure;
 
     Session session(bgr);
     if (!session.loaded()) return kExitFailure;
-    bool ok = true;
-    int number = 0;
-    for (const Gesture& g : *script) {
-        if (g.kind == Kind::Save) {
-            ok = session.save(g.prefix) && ok;
-            continue;
-        }
-        const auto start = std::chrono::steady_clock::now();
-        session.run(g);
-        const double ms = std::chrono::duration<double, std::milli>(
-                              std::chrono::steady_clock::now() - start).count();
-        std::printf("%3d  %-8s %9.1f ms %10zu px\n", ++number, kindName(g.kind), ms,
-                    session.objectPixels());
-    }
-    if (!o.out.empty()) ok = session.save(o.out) && ok;
-    return ok ? 0 : kExitFailure;
+    const int status =
+        Replay(session, o.script).run(*script, o.out.empty() ? "" : "; --out was not written");
+    if (status != kExitSuccess) return status;
+    if (!o.out.empty() && !session.save(o.out, "session")) return kExitFailure;
+    return kExitSuccess;
 }
+
+constexpr const char* kSessionHelp =
+    R"(Script lines (integers in picture pixels; points outside the picture are clamped):
+  box X1 Y1 X2 Y2          a rectangle around the object, corners inclusive
+  add X Y X Y X Y ...      a closed outline (3 or more points) adding its inside
+  remove X Y X Y X Y ...   a closed outline removing its inside
+  fg R X Y ..., bg R X Y ...              a brush of radius R along the points
+  touch-fg R X Y ..., touch-bg R X Y ...  the same brushes, straight onto the mask
+  undo, redo               a step through the history
+  save PREFIX              writes PREFIX-mask.png, -preview.png, -cutout.png
+  # comment, and blank lines
+The whole script is checked before anything runs. The replay stops at the first
+line that fails and names it; --out is then not written. A box that covers the
+whole picture gets the warning "the box covers the whole picture: draw it
+around the object" and the replay goes on.
+
+Exit status:
+  0  every line ran, and every file asked for was written
+  1  the picture or the script cannot be read, a file cannot be written, or a
+     gesture was refused or gave no result
+  2  a bad command line, or a malformed script line: nothing runs
+  3  a box found no object inside it ("no object found inside the box")
+)";
 
 }  // namespace
 
@@ -267,11 +323,13 @@ void addSessionCommand(CLI::App& app, int& exitCode) {
     auto options = std::make_shared<SessionOptions>();
     CLI::App* session =
         app.add_subcommand("session", "replay a gesture script: a whole interactive session");
+    session->footer(kSessionHelp);
     session->add_option("IMAGE", options->image, "the picture (any format OpenCV reads)")
         ->required();
-    session->add_option("SCRIPT", options->script,
-                        "the gestures, one a line: box, add, remove, fg, bg, touch-fg, "
-                        "touch-bg, undo, redo, save (see the README)")
+    session
+        ->add_option("SCRIPT", options->script,
+                     "the gestures, one a line: box, add, remove, fg, bg, touch-fg, "
+                     "touch-bg, undo, redo, save (see below)")
         ->required();
     session->add_option("--out", options->out,
                         "at the end, write PREFIX-mask.png, PREFIX-preview.png, PREFIX-cutout.png");
