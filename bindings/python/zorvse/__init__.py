@@ -220,12 +220,12 @@ class Session(_zorvse.Session):
     @property
     def shape(self) -> Optional[Tuple[int, int]]:
         """(height, width) of the loaded picture, or None without one."""
-        return _zorvse.Session.shape.fget(self)
+        return super().shape
 
     @property
     def closed(self) -> bool:
         """True after close()."""
-        return _zorvse.Session.closed.fget(self)
+        return super().closed
 
     def close(self) -> None:
         """Frees the picture and everything of the session (after a gesture
