@@ -15,7 +15,13 @@ import logging
 import sys
 from typing import TYPE_CHECKING, Any, List, Optional, Sequence, Tuple, Union
 
-from . import _zorvse
+try:
+    from . import _zorvse
+except ImportError as e:  # a build tree with the Python side only (e.g. after scripts/demo)
+    raise ImportError(
+        f"zorvse: the native module _zorvse is missing or cannot load beside {__file__} ({e}); "
+        "build the CMake target zorvse_python or install the package (bindings/python/README.md)"
+    ) from e
 from ._zorvse import (
     Cancelled,
     CutWarning,
@@ -211,7 +217,7 @@ class Session(_zorvse.Session):
         int32 array of (x, y) points; empty without a result."""
         return _zorvse.Session.outlines(self)
 
-    def preview(self, order: Order = None) -> Any:
+    def preview(self, order: str = "rgb") -> Any:
         """The picture with the outline of the result shown painted in yellow,
         as the app shows it: H x W x 3 uint8 in 'rgb' (the default) or 'bgr'
         order, or H x W x 4 in 'rgba' or 'bgra' (alpha 255)."""
