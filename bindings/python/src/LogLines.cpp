@@ -25,18 +25,27 @@ struct Line {
 // (only a call that never returns could pile them up).
 constexpr std::size_t kMaxQueued = 10000;
 
-std::mutex g_queueLock;
-std::vector<Line> g_queue;
-std::size_t g_dropped = 0;
+struct Queue {
+    std::mutex lock;
+    std::vector<Line> lines;
+    std::size_t dropped = 0;
+};
+
+// Never destroyed: a library thread may still log while the process exits.
+Queue& queue() {
+    static Queue* q = new Queue;
+    return *q;
+}
 
 // Runs on the thread that logs, the GIL held or not: no Python here.
 void queueLine(int priority, const char* tag, const char* message, void*) {
-    std::lock_guard<std::mutex> lock(g_queueLock);
-    if (g_queue.size() >= kMaxQueued) {
-        ++g_dropped;
+    Queue& q = queue();
+    std::lock_guard<std::mutex> lock(q.lock);
+    if (q.lines.size() >= kMaxQueued) {
+        ++q.dropped;
         return;
     }
-    g_queue.push_back({priority, tag, message});
+    q.lines.push_back({priority, tag, message});
 }
 
 int loggingLevel(int priority) {
@@ -55,11 +64,12 @@ void forwardLibraryLog() {
     std::vector<Line> lines;
     std::size_t dropped = 0;
     {
-        std::lock_guard<std::mutex> lock(g_queueLock);
-        if (g_queue.empty() && g_dropped == 0) return;
-        lines.swap(g_queue);
-        dropped = g_dropped;
-        g_dropped = 0;
+        Queue& q = queue();
+        std::lock_guard<std::mutex> lock(q.lock);
+        if (q.lines.empty() && q.dropped == 0) return;
+        lines.swap(q.lines);
+        dropped = q.dropped;
+        q.dropped = 0;
     }
     try {
         const py::object logger = py::module_::import("logging").attr("getLogger")("zorvse");
