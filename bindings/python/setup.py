@@ -51,6 +51,8 @@ class CMakeBuild(build_ext):
 
 setup(
     packages=["zorvse"],
+    # The native module's type stubs and the marker that the package is typed.
+    package_data={"zorvse": ["_zorvse.pyi", "py.typed"]},
     ext_modules=[Extension("zorvse._zorvse", sources=[])],
     cmdclass={"build_ext": CMakeBuild},
     zip_safe=False,

@@ -20,6 +20,10 @@
  * JNI_OnLoad; nothing loops over Java objects, so each call makes at most
  * one local reference (the array it returns).
  *
+ * The library's log stays the platform's (standard error, or logcat on
+ * Android): Session only chooses its least priority, so no library thread
+ * ever calls into the JVM.
+ *
  * Built with ZORVSE_JNI_TIMING, the library also adds up the time spent
  * inside the kit's calls and hands it to the benchmark class
  * org.zorvse.bench.KitClock, which compares it with the time the Java calls
@@ -33,6 +37,7 @@
 #include <stdlib.h>
 
 #include "ZORVSEHost.h"
+#include "ZORVSE_Lib.h"
 
 #ifdef ZORVSE_JNI_TIMING
 #include <time.h>
@@ -89,8 +94,8 @@ static void throwStatus(JNIEnv* env, int status)
 /* A gesture's status as its Java result: true done, false cancelled, else thrown. */
 static jboolean gestureResult(JNIEnv* env, int status)
 {
-    if (zorvseHostShowsResult(status)) {
-        return JNI_TRUE; /* a box's warnings still show its result */
+    if (status == ZORVSE_HOST_OK) {
+        return JNI_TRUE;
     }
     if (status != ZORVSE_HOST_CANCELLED) {
         throwStatus(env, status);
@@ -186,10 +191,35 @@ static jint JNICALL nativeHeight(JNIEnv* env, jclass cls)
     return KIT(zorvseHostHeight());
 }
 
-static jboolean JNICALL nativeBoxCut(JNIEnv* env, jclass cls, jint x1, jint y1, jint x2, jint y2)
+/* The box's status for Session to read: OK, CANCELLED or one of its two
+ * warnings (whose result is shown); any other is thrown. */
+static jint JNICALL nativeBoxCut(JNIEnv* env, jclass cls, jint x1, jint y1, jint x2, jint y2)
 {
     (void)cls;
-    return gestureResult(env, KIT(zorvseHostBoxCut(x1, y1, x2, y2)));
+    int status = KIT(zorvseHostBoxCut(x1, y1, x2, y2));
+    if (status != ZORVSE_HOST_CANCELLED && !zorvseHostShowsResult(status)) {
+        throwStatus(env, status);
+    }
+    return status;
+}
+
+/* The kit's message of the last call on this thread that was not OK. */
+static jstring JNICALL nativeLastMessage(JNIEnv* env, jclass cls)
+{
+    (void)cls;
+    return (*env)->NewStringUTF(env, zorvseHostLastError());
+}
+
+static void JNICALL nativeSetLogPriority(JNIEnv* env, jclass cls, jint minimum)
+{
+    (void)env, (void)cls;
+    setLogPriority(minimum);
+}
+
+static jint JNICALL nativeLogPriority(JNIEnv* env, jclass cls)
+{
+    (void)env, (void)cls;
+    return getLogPriority();
 }
 
 static jboolean JNICALL nativeOutline(JNIEnv* env, jclass cls, jintArray xy, jboolean add)
@@ -232,6 +262,15 @@ static void JNICALL nativeRedo(JNIEnv* env, jclass cls)
 {
     (void)cls;
     int status = KIT(zorvseHostRedo());
+    if (status != ZORVSE_HOST_OK) {
+        throwStatus(env, status);
+    }
+}
+
+static void JNICALL nativeReset(JNIEnv* env, jclass cls)
+{
+    (void)cls;
+    int status = KIT(zorvseHostReset());
     if (status != ZORVSE_HOST_OK) {
         throwStatus(env, status);
     }
@@ -336,11 +375,15 @@ static const JNINativeMethod sessionMethods[] = {
     {"nativeLoad", "(II[I)V", (void*)nativeLoad},
     {"nativeWidth", "()I", (void*)nativeWidth},
     {"nativeHeight", "()I", (void*)nativeHeight},
-    {"nativeBoxCut", "(IIII)Z", (void*)nativeBoxCut},
+    {"nativeBoxCut", "(IIII)I", (void*)nativeBoxCut},
+    {"nativeLastMessage", "()Ljava/lang/String;", (void*)nativeLastMessage},
+    {"nativeSetLogPriority", "(I)V", (void*)nativeSetLogPriority},
+    {"nativeLogPriority", "()I", (void*)nativeLogPriority},
     {"nativeOutline", "([IZ)Z", (void*)nativeOutline},
     {"nativeBrush", "([IIZZ)Z", (void*)nativeBrush},
     {"nativeUndo", "()V", (void*)nativeUndo},
     {"nativeRedo", "()V", (void*)nativeRedo},
+    {"nativeReset", "()V", (void*)nativeReset},
     {"nativeCanUndo", "()Z", (void*)nativeCanUndo},
     {"nativeCanRedo", "()Z", (void*)nativeCanRedo},
     {"nativeCancel", "()V", (void*)nativeCancel},

@@ -1,7 +1,11 @@
 #include "Arguments.h"
 
+#include <cctype>
 #include <climits>
 #include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "Errors.h"
 #include "ZORVSEHost.h"
@@ -38,12 +42,34 @@ struct Order {
 Order parseOrder(const char* call, const py::handle& order) {
     if (!py::isinstance<py::str>(order))
         raiseTypeError(prefix(call, "order") + "one of 'rgb', 'bgr', 'rgba', 'bgra'; got " + describe(order));
-    const std::string text = order.cast<std::string>();
+    std::string text = order.cast<std::string>();
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (text == "rgb") return {ZORVSE_HOST_RGB, 3};
     if (text == "bgr") return {ZORVSE_HOST_BGR, 3};
     if (text == "rgba") return {ZORVSE_HOST_RGBA, 4};
     if (text == "bgra") return {ZORVSE_HOST_BGRA, 4};
-    raiseValueError(prefix(call, "order") + "one of 'rgb', 'bgr', 'rgba', 'bgra'; got '" + text + "'");
+    raiseValueError(prefix(call, "order") + "one of 'rgb', 'bgr', 'rgba', 'bgra'; got '" +
+                    order.cast<std::string>() + "'");
+}
+
+py::module_ numpy() { return py::module_::import("numpy"); }
+
+// A PIL image when PIL is in use (it is never imported here), else None.
+bool isPilImage(const py::handle& value) {
+    const py::object pil = py::module_::import("sys").attr("modules").attr("get")("PIL.Image");
+    return !pil.is_none() && py::isinstance(value, pil.attr("Image"));
+}
+
+// A PIL image as an array and the order its mode says: RGB and RGBA as
+// they are, L as grey, every other mode converted to RGB by PIL.
+std::pair<py::object, py::object> pilSamples(const char* call, const py::handle& image, const py::handle& order) {
+    const std::string mode = image.attr("mode").cast<std::string>();
+    if (!order.is_none())
+        raiseValueError(prefix(call, "order") + "left out for a PIL image, whose mode ('" + mode +
+                        "') says the order; got " + py::repr(order).cast<std::string>());
+    if (mode == "RGB" || mode == "RGBA" || mode == "L")
+        return {numpy().attr("asarray")(image), mode == "RGBA" ? py::str("rgba") : py::str("rgb")};
+    return {numpy().attr("asarray")(image.attr("convert")("RGB")), py::str("rgb")};
 }
 
 // An ndarray as given, or numpy's view of an array-like; TypeError when
@@ -73,17 +99,34 @@ std::string describe(const py::handle& value) {
     return withArticle(py::str(value.get_type().attr("__name__")));
 }
 
-ImageArgument imageArgument(const char* call, const py::handle& image, const py::handle& order) {
-    const Order o = parseOrder(call, order);
-    const std::string expected = "a uint8 array of shape (height, width, " + std::to_string(o.channels) +
-                                 ") for order '" + order.cast<std::string>() + "'";
-    if (!py::isinstance<py::array>(image))
-        raiseTypeError(prefix(call, "image") + expected + "; got " + describe(image));
+ImageArgument imageArgument(const char* call, const py::handle& givenImage, const py::handle& givenOrder) {
+    py::object image = py::reinterpret_borrow<py::object>(givenImage);
+    py::object orderText = py::reinterpret_borrow<py::object>(givenOrder);
+    if (isPilImage(image)) std::tie(image, orderText) = pilSamples(call, image, orderText);
+    const std::string anyShape = "a uint8 array of shape (height, width), (height, width, 3) or (height, width, 4)";
+    if (!py::isinstance<py::array>(image) ||
+        !py::reinterpret_borrow<py::array>(image).dtype().is(py::dtype::of<std::uint8_t>()))
+        raiseTypeError(prefix(call, "image") + anyShape + " or a PIL image; got " + describe(image));
     py::array a = py::reinterpret_borrow<py::array>(image);
-    if (!a.dtype().is(py::dtype::of<std::uint8_t>()))
-        raiseTypeError(prefix(call, "image") + expected + "; got " + describe(image));
-    if (a.ndim() != 3 || a.shape(2) != o.channels)
-        raiseValueError(prefix(call, "image") + expected + "; got " + describe(image));
+    if (!orderText.is_none()) parseOrder(call, orderText);  // a bad order is reported first
+
+    // Grey (H x W or H x W x 1) goes in as RGB, whatever the order says.
+    if (a.ndim() == 2 || (a.ndim() == 3 && a.shape(2) == 1)) {
+        if (a.ndim() == 3) a = a.attr("reshape")(a.shape(0), a.shape(1));
+        a = numpy().attr("repeat")(a.attr("reshape")(a.shape(0), a.shape(1), 1), 3, py::arg("axis") = 2);
+        orderText = py::str("rgb");
+    }
+    if (a.ndim() != 3) raiseValueError(prefix(call, "image") + anyShape + "; got " + describe(a));
+    if (orderText.is_none()) {
+        if (a.shape(2) != 3 && a.shape(2) != 4)
+            raiseValueError(prefix(call, "image") + anyShape + "; got " + describe(a));
+        orderText = py::str(a.shape(2) == 3 ? "rgb" : "rgba");
+    }
+    const Order o = parseOrder(call, orderText);
+    if (a.shape(2) != o.channels)
+        raiseValueError(prefix(call, "image") + "a uint8 array of shape (height, width, " +
+                        std::to_string(o.channels) + ") for order '" + orderText.cast<std::string>() +
+                        "'; got " + describe(a));
     if (a.shape(0) > INT_MAX || a.shape(1) > INT_MAX)
         raiseValueError(prefix(call, "image") + "at most " + std::to_string(INT_MAX) +
                         " pixels on a side; got shape " + shapeText(a));
@@ -94,7 +137,7 @@ ImageArgument imageArgument(const char* call, const py::handle& image, const py:
     const bool rowsPacked = a.strides(2) == 1 && a.strides(1) == o.channels &&
                             a.strides(0) >= a.shape(1) * o.channels;
     if (!rowsPacked && a.size() > 0)
-        a = py::module_::import("numpy").attr("ascontiguousarray")(a);
+        a = numpy().attr("ascontiguousarray")(a);
 
     ImageArgument out;
     out.height = static_cast<int>(a.shape(0));
@@ -105,6 +148,36 @@ ImageArgument imageArgument(const char* call, const py::handle& image, const py:
     out.order = o.code;
     out.array = std::move(a);
     return out;
+}
+
+RectArgument centredBox(int width, int height) {
+    const int mx = width / 10, my = height / 10;
+    return {mx, my, width - 1 - mx, height - 1 - my};
+}
+
+MaskValues maskValues(const char* call, const py::handle& dtype) {
+    const char* expected = "bool or numpy.uint8 (0 and 255)";
+    py::dtype d;
+    try {
+        d = py::reinterpret_steal<py::dtype>(numpy().attr("dtype")(dtype).release());
+    } catch (py::error_already_set&) {
+        raiseTypeError(prefix(call, "dtype") + expected + "; got " + describe(dtype));
+    }
+    if (d.is(py::dtype::of<bool>())) return {true, 1, 0};
+    if (d.is(py::dtype::of<std::uint8_t>())) return {false, 255, 0};
+    raiseTypeError(prefix(call, "dtype") + expected + "; got " + std::string(py::str(d)));
+}
+
+py::array newMask(const MaskValues& values, int width, int height) {
+    const std::vector<py::ssize_t> shape{static_cast<py::ssize_t>(height), static_cast<py::ssize_t>(width)};
+    if (values.isBool) return py::array_t<bool>(shape);
+    return py::array_t<std::uint8_t>(shape);
+}
+
+bool boolArgument(const char* call, const char* name, const py::handle& value) {
+    if (PyBool_Check(value.ptr())) return value.ptr() == Py_True;
+    if (py::isinstance(value, numpy().attr("bool_"))) return value.cast<bool>();
+    raiseTypeError(prefix(call, name) + "True or False; got " + describe(value));
 }
 
 RectArgument rectArgument(const char* call, const py::handle& rect) {
@@ -135,14 +208,15 @@ int intArgument(const char* call, const char* name, const py::handle& value) {
 }
 
 std::vector<std::int32_t> pointsArgument(const char* call, const py::handle& points) {
-    const char* expected = "an N x 2 integer array or a sequence of (x, y) integer pairs";
+    const char* expected = "an N x 2 integer array (or N x 1 x 2, as cv2.findContours gives) or a sequence of (x, y) integer pairs";
     if (py::isinstance<py::str>(points) || points.is_none())
         raiseTypeError(prefix(call, "points") + expected + "; got " + describe(points));
-    const py::array a = asArray(call, "points", points, expected);
+    py::array a = asArray(call, "points", points, expected);
     if (a.size() == 0) return {};  // the kit says how many points the gesture needs
     const char kind = a.dtype().kind();
     if (kind != 'i' && kind != 'u')
         raiseTypeError(prefix(call, "points") + expected + "; got " + describe(a));
+    if (a.ndim() == 3 && a.shape(1) == 1 && a.shape(2) == 2) a = a.attr("reshape")(a.shape(0), 2);
     if (a.ndim() != 2 || a.shape(1) != 2)
         raiseValueError(prefix(call, "points") + expected + "; got " + describe(a));
     const py::int_ low = a.attr("min")(), high = a.attr("max")();

@@ -13,6 +13,9 @@ PyObject* g_error = nullptr;
 PyObject* g_stateError = nullptr;
 PyObject* g_cancelled = nullptr;
 PyObject* g_noResult = nullptr;
+PyObject* g_cutWarning = nullptr;
+PyObject* g_noObject = nullptr;
+PyObject* g_wholePicture = nullptr;
 
 PyObject* newException(py::module_& m, const char* name, PyObject* base, const char* doc) {
     const std::string qualified = std::string("zorvse.") + name;
@@ -51,12 +54,27 @@ void registerExceptions(py::module_& m) {
                                "showed before and the history is unchanged.");
     g_noResult = newException(m, "NoResult", g_error,
                               "The library gave no result within its time limit; nothing changed.");
+    g_cutWarning = newException(m, "CutWarning", PyExc_UserWarning,
+                                "A box cut ran and its result is shown, but it is rarely what was meant.");
+    g_noObject = newException(m, "NoObjectWarning", g_cutWarning,
+                              "A box cut found no object inside the box: the mask is all background.");
+    g_wholePicture = newException(m, "WholePictureWarning", g_cutWarning,
+                                  "The box covers the whole picture, so nothing outside it shows what "
+                                  "the background looks like: draw it around the object.");
 }
 
 void raiseIfFailed(const KitStatus& result, const char* call) {
-    // A box that found no object still shows its (empty) result.
-    if (zorvseHostShowsResult(result.status)) return;
+    if (result.status == ZORVSE_HOST_OK) return;
     const std::string message = withCallName(result.message, call);
+    if (zorvseHostShowsResult(result.status)) {
+        // A box cut's warnings: its result is shown. Level 2 is the caller
+        // of the package's Python function that made this call.
+        PyObject* category = result.status == ZORVSE_HOST_NO_OBJECT ? g_noObject
+                             : result.status == ZORVSE_HOST_WHOLE_PICTURE ? g_wholePicture
+                                                                          : g_cutWarning;
+        if (PyErr_WarnEx(category, message.c_str(), 2) != 0) throw py::error_already_set();
+        return;
+    }
     switch (result.status) {
         case ZORVSE_HOST_BAD_ARGUMENT: raise(PyExc_ValueError, message);
         case ZORVSE_HOST_BAD_STATE: raise(g_stateError, message);

@@ -5,6 +5,7 @@
 #include "CutBox.h"
 #include "Errors.h"
 #include "KitCall.h"
+#include "LogLines.h"
 #include "Session.h"
 
 namespace py = pybind11;
@@ -12,6 +13,7 @@ namespace py = pybind11;
 PYBIND11_MODULE(_zorvse, m) {
     m.doc() = "Cuts an object out of a photo from a box and the user's gestures.";
     zorvse_py::registerExceptions(m);
+    zorvse_py::takeLibraryLog();
     zorvse_py::bindCutBox(m);
     zorvse_py::bindSession(m);
     m.def("_native_seconds", [] { return py::cast(zorvse_py::lastNativeSeconds()); },

@@ -6,6 +6,7 @@
 
 #include "Arguments.h"
 #include "Errors.h"
+#include "LogLines.h"
 #include "PictureOwner.h"
 #include "PixelWords.h"
 #include "ZORVSEHost.h"
@@ -62,10 +63,15 @@ template <class F>
 KitStatus Session::run(const char* call, F&& work) {
     requireOpen(call);
     resetNativeSeconds();
-    py::gil_scoped_release nogil;
-    std::lock_guard<std::mutex> lock(m_calls);
-    if (!m_open) return {ZORVSE_HOST_BAD_STATE, "the session is closed"};
-    return work();
+    KitStatus result;
+    {
+        py::gil_scoped_release nogil;
+        std::lock_guard<std::mutex> lock(m_calls);
+        if (!m_open) return {ZORVSE_HOST_BAD_STATE, "the session is closed"};
+        result = work();
+    }
+    forwardLibraryLog();
+    return result;
 }
 
 template <class F>
@@ -79,27 +85,35 @@ void Session::load(const py::object& image, const py::object& order) {
 }
 
 void Session::boxCut(const py::object& rect) {
-    const RectArgument r = rectArgument("Session.box_cut", rect);
-    gesture("Session.box_cut", [&] { return zorvseHostBoxCut(r.x1, r.y1, r.x2, r.y2); });
+    const char* call = "Session.box_cut";
+    const bool centred = rect.is_none();
+    const RectArgument given = centred ? RectArgument{} : rectArgument(call, rect);
+    gesture(call, [&] {
+        // Without a rectangle: the centred box of the picture loaded now.
+        const RectArgument r = centred ? centredBox(zorvseHostWidth(), zorvseHostHeight()) : given;
+        return zorvseHostBoxCut(r.x1, r.y1, r.x2, r.y2);
+    });
 }
 
-void Session::outline(const py::object& points, bool add) {
+void Session::outline(const py::object& points, const py::object& add) {
     const std::vector<std::int32_t> xy = pointsArgument("Session.outline", points);
-    gesture("Session.outline", [&] { return zorvseHostOutline(xy.data(), static_cast<int>(xy.size()), add); });
+    const bool adds = boolArgument("Session.outline", "add", add);
+    gesture("Session.outline", [&] { return zorvseHostOutline(xy.data(), static_cast<int>(xy.size()), adds); });
 }
 
-void Session::brush(const py::object& points, const py::object& radius, bool foreground) {
+void Session::brush(const py::object& points, const py::object& radius, const py::object& foreground) {
     const std::vector<std::int32_t> xy = pointsArgument("Session.brush", points);
     const int r = intArgument("Session.brush", "radius", radius);
-    gesture("Session.brush",
-            [&] { return zorvseHostBrush(xy.data(), static_cast<int>(xy.size()), r, foreground); });
+    const bool fg = boolArgument("Session.brush", "foreground", foreground);
+    gesture("Session.brush", [&] { return zorvseHostBrush(xy.data(), static_cast<int>(xy.size()), r, fg); });
 }
 
-void Session::touchUp(const py::object& points, const py::object& radius, bool foreground) {
+void Session::touchUp(const py::object& points, const py::object& radius, const py::object& foreground) {
     const std::vector<std::int32_t> xy = pointsArgument("Session.touch_up", points);
     const int r = intArgument("Session.touch_up", "radius", radius);
+    const bool fg = boolArgument("Session.touch_up", "foreground", foreground);
     gesture("Session.touch_up",
-            [&] { return zorvseHostTouchUp(xy.data(), static_cast<int>(xy.size()), r, foreground); });
+            [&] { return zorvseHostTouchUp(xy.data(), static_cast<int>(xy.size()), r, fg); });
 }
 
 void Session::undo() { gesture("Session.undo", [] { return zorvseHostUndo(); }); }
@@ -128,23 +142,28 @@ void Session::cancel() const {
 
 bool Session::busy() const { return m_open && zorvseHostBusy() != 0; }
 
-py::array Session::mask() {
+py::array Session::mask(const py::object& dtype) {
     const char* call = "Session.mask";
+    const MaskValues values = maskValues(call, dtype);
     for (;;) {
         Size size;
         raiseIfFailed(run(call, [&] { size = kitSize(); return KitStatus{}; }), call);
-        py::array_t<bool> out({static_cast<py::ssize_t>(size.height), static_cast<py::ssize_t>(size.width)});
-        auto* bytes = reinterpret_cast<std::uint8_t*>(out.mutable_data());
+        py::array out = newMask(values, size.width, size.height);
+        auto* bytes = static_cast<std::uint8_t*>(out.mutable_data());
         // A load on another thread between the two steps changes the size:
         // the kit is asked only for a buffer of the size it has now.
         bool sized = false;
         const KitStatus status = run(call, [&] {
             const Size now = kitSize();
             sized = now.width == size.width && now.height == size.height;
-            return sized ? kitCall([&] { return zorvseHostMask(bytes, static_cast<size_t>(size.width) * size.height, 1, 0); }) : KitStatus{};
+            if (!sized) return KitStatus{};
+            return kitCall([&] {
+                return zorvseHostMask(bytes, static_cast<size_t>(size.width) * size.height, values.object,
+                                      values.background);
+            });
         });
         raiseIfFailed(status, call);
-        if (sized) return std::move(out);
+        if (sized) return out;
     }
 }
 
@@ -166,7 +185,7 @@ py::list Session::outlines() {
 
 py::array Session::preview(const py::object& order) {
     const char* call = "Session.preview";
-    const int code = orderArgument(call, order);
+    const int code = order.is_none() ? ZORVSE_HOST_RGB : orderArgument(call, order);
     const py::ssize_t channels = code == ZORVSE_HOST_RGB || code == ZORVSE_HOST_BGR ? 3 : 4;
     for (;;) {
         Size size;
@@ -203,83 +222,33 @@ void Session::close() {
         std::lock_guard<std::mutex> lock(m_calls);
         zorvseHostClose();
     }
+    forwardLibraryLog();
     releasePicture(this);
 }
 
 void bindSession(py::module_& m) {
-    py::class_<Session>(m, "Session", R"doc(
-An interactive session on one picture: a box cut, then outlines, brushes and
-touch-ups refining it, with undo and redo.
-
-The library keeps one picture per process, so only one Session may be open at
-a time (another raises zorvse.StateError, and so does cut_box while one is
-open). Close it with close() or use it as a context manager.
-
-Gestures raise ValueError for a bad argument (a rectangle with no pixel in the
-picture, a radius below 1, too few points), zorvse.StateError before a
-picture is loaded or after close(), zorvse.Cancelled when cancel() stopped them
-and zorvse.NoResult when the library ran over its time limit; after the last
-two the session shows what it showed before and the history is unchanged.
-
-The GIL is released while the library works, so other Python threads run and
-cancel() may be called from any of them.
-)doc")
+    // The package's zorvse.Session derives from this class and documents it;
+    // its methods give every argument here, by position.
+    py::class_<Session>(m, "Session", "The native side of zorvse.Session (which documents it).")
         .def(py::init<>())
-        .def("load", &Session::load, py::arg("image"), py::arg("order") = "rgb", R"doc(
-Loads a picture: an H x W x 3 uint8 array in 'rgb' or 'bgr' order, or
-H x W x 4 in 'rgba' or 'bgra' (alpha ignored). The samples are copied; any
-row stride is fine, other layouts are copied once. Replaces the picture and
-the history: the session shows no result until the first gesture.
-)doc")
-        .def("box_cut", &Session::boxCut, py::arg("rect"), R"doc(
-Cuts the object inside rect = (x1, y1, x2, y2), corners inclusive, in either
-order, clipped to the picture. Starts the cut afresh (a new history).
-)doc")
-        .def("outline", &Session::outline, py::arg("points"), py::arg("add") = true, R"doc(
-A closed outline (3 or more points, the last joining the first): add=True adds
-its inside to the object, add=False removes it; the cut is refined around it.
-points: an N x 2 integer array or a sequence of (x, y); clamped to the picture.
-)doc")
-        .def("brush", &Session::brush, py::arg("points"), py::arg("radius"), py::arg("foreground") = true,
-             R"doc(
-A brush of the given radius (>= 1) along the points (1 or more): foreground=True
-marks object, False background; the cut is refined around it.
-)doc")
-        .def("touch_up", &Session::touchUp, py::arg("points"), py::arg("radius"), py::arg("foreground") = true,
-             "The same brush applied straight onto the mask shown, without a cut.")
-        .def("undo", &Session::undo, "One step back in the history; past the first result the mask is empty.")
-        .def("redo", &Session::redo, "One step forward in the history; nothing happens without one.")
-        .def("reset", &Session::reset, "Forgets every result and the history; the picture stays.")
-        .def("can_undo", &Session::canUndo, "True when undo() would leave a result to show.")
-        .def("can_redo", &Session::canRedo, "True when redo() would step forward.")
-        .def("cancel", &Session::cancel, R"doc(
-Asks the gesture running on another thread to stop and returns at once; that
-gesture then raises zorvse.Cancelled. Without a gesture running it does
-nothing (a later gesture runs normally).
-)doc")
-        .def("busy", &Session::busy, "True while a gesture of this session runs (on any thread).")
-        .def("mask", &Session::mask, R"doc(
-The mask shown: an H x W bool array, True where the object is (all False
-without a result).
-)doc")
-        .def("outlines", &Session::outlines, R"doc(
-The outline of the result shown: a list of contours, each an M x 2 int32 array
-of (x, y) points; empty without a result.
-)doc")
-        .def("preview", &Session::preview, py::arg("order") = "rgb", R"doc(
-The picture with the outline of the result shown painted in yellow, as the
-app shows it: an H x W x 3 uint8 array in 'rgb' or 'bgr' order, or H x W x 4
-in 'rgba' or 'bgra' (alpha 255).
-)doc")
-        .def_property_readonly("shape", &Session::shape,
-                               "(height, width) of the loaded picture, or None without one.")
-        .def_property_readonly("closed", &Session::closed, "True after close().")
-        .def("close", &Session::close, R"doc(
-Frees the picture and everything of the session (after a gesture still running
-on another thread ends); safe to call again. Another Session may open after it.
-)doc")
-        .def("__enter__", [](Session& s) -> Session& { return s; }, py::return_value_policy::reference)
-        .def("__exit__", [](Session& s, const py::args&) { s.close(); });
+        .def("load", &Session::load, py::arg("image"), py::arg("order"))
+        .def("box_cut", &Session::boxCut, py::arg("rect"))
+        .def("outline", &Session::outline, py::arg("points"), py::arg("add"))
+        .def("brush", &Session::brush, py::arg("points"), py::arg("radius"), py::arg("foreground"))
+        .def("touch_up", &Session::touchUp, py::arg("points"), py::arg("radius"), py::arg("foreground"))
+        .def("undo", &Session::undo)
+        .def("redo", &Session::redo)
+        .def("reset", &Session::reset)
+        .def("can_undo", &Session::canUndo)
+        .def("can_redo", &Session::canRedo)
+        .def("cancel", &Session::cancel)
+        .def("busy", &Session::busy)
+        .def("mask", &Session::mask, py::arg("dtype"))
+        .def("outlines", &Session::outlines)
+        .def("preview", &Session::preview, py::arg("order"))
+        .def_property_readonly("shape", &Session::shape)
+        .def_property_readonly("closed", &Session::closed)
+        .def("close", &Session::close);
 }
 
 }  // namespace zorvse_py

@@ -26,9 +26,10 @@ public:
 
     void load(const pybind11::object& image, const pybind11::object& order);
     void boxCut(const pybind11::object& rect);
-    void outline(const pybind11::object& points, bool add);
-    void brush(const pybind11::object& points, const pybind11::object& radius, bool foreground);
-    void touchUp(const pybind11::object& points, const pybind11::object& radius, bool foreground);
+    void outline(const pybind11::object& points, const pybind11::object& add);
+    void brush(const pybind11::object& points, const pybind11::object& radius, const pybind11::object& foreground);
+    void touchUp(const pybind11::object& points, const pybind11::object& radius,
+                 const pybind11::object& foreground);
     void undo();
     void redo();
     void reset();
@@ -36,7 +37,7 @@ public:
     bool canRedo();
     void cancel() const;
     bool busy() const;
-    pybind11::array mask();
+    pybind11::array mask(const pybind11::object& dtype);
     pybind11::list outlines();
     pybind11::array preview(const pybind11::object& order);
     pybind11::object shape();

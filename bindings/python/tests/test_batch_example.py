@@ -25,11 +25,13 @@ def test_batch_example_writes_the_cut_out_of_every_photo(tmp_path):
     shutil.copy(PHOTO, photos / "coffee.png")
     shutil.copy(PHOTO, photos / "second.PNG")
     (photos / "notes.txt").write_text("not a photo")
+    Image.fromarray(np.full((50, 60, 3), 90, np.uint8)).save(photos / "plain.png")
     run = subprocess.run([sys.executable, str(EXAMPLE), str(photos), str(out)],
                          capture_output=True, text=True, env=os.environ.copy())
     assert run.returncode == 0, run.stderr
-    assert sorted(p.name for p in out.iterdir()) == ["coffee.png", "second.png"]
+    assert sorted(p.name for p in out.iterdir()) == ["coffee.png", "plain.png", "second.png"]
     assert "coffee.png:" in run.stdout
+    assert "plain.png: cut_box: no object found inside the box" in run.stdout
 
     rgb = np.asarray(Image.open(PHOTO).convert("RGB"))
     h, w, _ = rgb.shape

@@ -19,11 +19,16 @@ import java.util.List;
  * what the session shows now and the newest history entry. They return
  * {@code false} when {@link #cancel()} stopped them; then nothing changed (the
  * mask, the outline and the history are as they were before the call) and the
- * next gesture runs normally. The one exception is {@link #boxCut}, which
- * forgets the earlier results before it cuts: a cancelled box cut leaves no
- * result shown and an empty history. A gesture that ended without a result
- * for another reason (the library's time limit) throws
- * {@link NoResultException}, with the same rule.
+ * next gesture runs normally; this holds for a box cut too. A gesture that
+ * ended without a result for another reason (the library's time limit)
+ * throws {@link NoResultException}, with the same rule.
+ *
+ * <p><b>Box warnings.</b> A box cut that finds no object inside its box, or
+ * whose box covers the whole picture, still completes and returns
+ * {@code true}: its result (all background, or whatever the cut made of the
+ * whole picture) is shown and in the history. {@link #lastWarning()} then
+ * says which, and {@link #lastWarningMessage()} gives the library's sentence
+ * for the user.
  *
  * <p><b>Errors.</b> Every failure is an exception carrying the library's
  * message, and leaves the session as it was:
@@ -44,16 +49,55 @@ import java.util.List;
  * {@link #cancel()} and {@link #busy()} never wait; they are the calls for a
  * UI thread while a worker thread runs the gesture (a cut of a 12-megapixel
  * photo takes about a second).
+ *
+ * <p><b>Log.</b> The library writes its log to standard error (to logcat on
+ * Android). Sessions keep it off: everything a call has to say comes back
+ * as its result or exception, with the library's message (the log would
+ * even write an error line for every cancelled cut). To see it, call
+ * {@link #setLogPriority}, e.g. {@code Session.setLogPriority(Session.LOG_INFO)}
+ * for every line.
  */
 public final class Session implements AutoCloseable {
+    /** Log priority: every line of the library's log (its progress notes too). */
+    public static final int LOG_INFO = 4;
+    /** Log priority: warnings and errors. */
+    public static final int LOG_WARN = 5;
+    /** Log priority: errors only. */
+    public static final int LOG_ERROR = 6;
+    /** Log priority: nothing (the default). */
+    public static final int LOG_OFF = 7;
+
     static {
         System.loadLibrary("ZORVSE_Lib_jni");
+        nativeSetLogPriority(LOG_OFF);
     }
+
+    // The kit's statuses that boxCut tells apart (ZORVSE_HOST_* in ZORVSEHost.h).
+    private static final int KIT_CANCELLED = 4;
+    private static final int KIT_NO_OBJECT = 6;
+    private static final int KIT_WHOLE_PICTURE = 7;
 
     private static final Object OPEN_LOCK = new Object();
     private static Session openSession;
 
     private volatile boolean closed;
+    private BoxWarning lastWarning;
+    private String lastWarningMessage;
+
+    /**
+     * Chooses the least priority of the library's log lines that are
+     * written, for the whole process: {@link #LOG_INFO}, {@link #LOG_WARN},
+     * {@link #LOG_ERROR} or {@link #LOG_OFF} (the default). Lines go to
+     * standard error (logcat on Android). Any thread, at any time.
+     */
+    public static void setLogPriority(int minimum) {
+        nativeSetLogPriority(minimum);
+    }
+
+    /** The least priority of the library's log lines now written. */
+    public static int getLogPriority() {
+        return nativeLogPriority();
+    }
 
     /** Opens the process's session, with no picture yet. */
     public Session() {
@@ -75,6 +119,7 @@ public final class Session implements AutoCloseable {
      */
     public synchronized void load(int width, int height, int[] argb) {
         ensureOpen();
+        clearWarning();
         nativeLoad(width, height, argb);
     }
 
@@ -92,19 +137,45 @@ public final class Session implements AutoCloseable {
 
     /**
      * Cuts out the object inside a rectangle (corners inclusive, clipped to
-     * the picture). Starts the cut afresh: the earlier results and their
-     * history are forgotten first, and the history begins again with this
-     * result.
+     * the picture). When it completes, check {@link #lastWarning()}: a box
+     * with no object inside, or one covering the whole picture, completes
+     * too.
      *
-     * @return {@code true} when done, {@code false} when cancelled (then no
-     *         result is shown)
+     * @return {@code true} when done, {@code false} when cancelled
      */
     public synchronized boolean boxCut(Rect rect) {
         ensureOpen();
         if (rect == null) {
             throw new NullPointerException("boxCut: the rectangle is null");
         }
-        return nativeBoxCut(rect.x1, rect.y1, rect.x2, rect.y2);
+        clearWarning();
+        int status = nativeBoxCut(rect.x1, rect.y1, rect.x2, rect.y2);
+        if (status == KIT_CANCELLED) {
+            return false;
+        }
+        if (status == KIT_NO_OBJECT || status == KIT_WHOLE_PICTURE) {
+            lastWarning = status == KIT_NO_OBJECT ? BoxWarning.NO_OBJECT : BoxWarning.WHOLE_PICTURE;
+            lastWarningMessage = nativeLastMessage();
+        }
+        return true;
+    }
+
+    /**
+     * The warning of the last box cut, e.g. {@link BoxWarning#NO_OBJECT}:
+     * null when it had none, was cancelled or failed, and after any later
+     * {@link #load}, gesture, {@link #undo()}, {@link #redo()} or
+     * {@link #reset()}.
+     */
+    public synchronized BoxWarning lastWarning() {
+        return lastWarning;
+    }
+
+    /**
+     * The library's sentence for {@link #lastWarning()}, e.g.
+     * {@code "boxCut: no object found inside the box"}; null with no warning.
+     */
+    public synchronized String lastWarningMessage() {
+        return lastWarningMessage;
     }
 
     /**
@@ -116,6 +187,7 @@ public final class Session implements AutoCloseable {
      */
     public synchronized boolean outline(int[] xy, boolean add) {
         ensureOpen();
+        clearWarning();
         return nativeOutline(xy, add);
     }
 
@@ -128,6 +200,7 @@ public final class Session implements AutoCloseable {
      */
     public synchronized boolean brush(int[] xy, int radius, boolean foreground) {
         ensureOpen();
+        clearWarning();
         return nativeBrush(xy, radius, foreground, false);
     }
 
@@ -139,19 +212,29 @@ public final class Session implements AutoCloseable {
      */
     public synchronized boolean touchUp(int[] xy, int radius, boolean foreground) {
         ensureOpen();
+        clearWarning();
         return nativeBrush(xy, radius, foreground, true);
     }
 
     /** One step back in the history; past the first result the mask is empty. */
     public synchronized void undo() {
         ensureOpen();
+        clearWarning();
         nativeUndo();
     }
 
     /** One step forward in the history; does nothing when there is none. */
     public synchronized void redo() {
         ensureOpen();
+        clearWarning();
         nativeRedo();
+    }
+
+    /** Forgets every result and the history; the picture stays. */
+    public synchronized void reset() {
+        ensureOpen();
+        clearWarning();
+        nativeReset();
     }
 
     /** Whether {@link #undo()} would leave a result to show. */
@@ -221,6 +304,11 @@ public final class Session implements AutoCloseable {
         }
     }
 
+    private void clearWarning() {
+        lastWarning = null;
+        lastWarningMessage = null;
+    }
+
     private void ensureOpen() {
         if (closed) {
             throw new IllegalStateException("Session: the session is closed");
@@ -253,7 +341,13 @@ public final class Session implements AutoCloseable {
 
     private static native int nativeHeight();
 
-    private static native boolean nativeBoxCut(int x1, int y1, int x2, int y2);
+    private static native int nativeBoxCut(int x1, int y1, int x2, int y2);
+
+    private static native String nativeLastMessage();
+
+    private static native void nativeSetLogPriority(int minimum);
+
+    private static native int nativeLogPriority();
 
     private static native boolean nativeOutline(int[] xy, boolean add);
 
@@ -263,6 +357,8 @@ public final class Session implements AutoCloseable {
     private static native void nativeUndo();
 
     private static native void nativeRedo();
+
+    private static native void nativeReset();
 
     private static native boolean nativeCanUndo();
 

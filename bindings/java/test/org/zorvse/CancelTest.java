@@ -33,7 +33,13 @@ class CancelTest extends SessionTestBase {
     }
 
     @Test
-    void aCancelledGestureReturnsFalseAndTheNextOneWorks() throws Exception {
+    void aCancelledGestureReturnsFalseChangesNothingAndTheNextOneWorks() throws Exception {
+        // A cancelled first box: still nothing shown, no history.
+        assertFalse(runAndCancel(() -> session.boxCut(picture.box(60))));
+        assertEquals(0, TestPictures.count(session.mask()));
+        assertFalse(session.canUndo());
+        assertFalse(session.canRedo());
+
         assertTrue(session.boxCut(picture.box(100)));
         byte[] cut = session.mask();
         assertTrue(picture.iou(cut) > 0.9);
@@ -46,11 +52,6 @@ class CancelTest extends SessionTestBase {
         assertArrayEquals(cut, session.mask());
         assertEquals(couldUndo, session.canUndo());
         assertFalse(session.canRedo());
-
-        // A box forgets the earlier results before it cuts: cancelled, it leaves none.
-        assertFalse(runAndCancel(() -> session.boxCut(picture.box(60))));
-        assertEquals(0, TestPictures.count(session.mask()));
-        assertFalse(session.canUndo());
 
         assertTrue(session.boxCut(picture.box(100)));
         assertArrayEquals(cut, session.mask());
