@@ -121,17 +121,17 @@ int ZORVSEHybrid::constructGraphTrimapZORV(const BandLayout& band) {
     for (int y = band.ymin; y <= band.ymax; ++y) {
         // A cancelled segmentation builds nothing more; the graph is not solved.
         if (ZORVSEMarker::m_exitApp.load(std::memory_order_relaxed)) continue;
-        const std::vector<int32_t>& cols = band.columns(y);
-        const int32_t base = band.rowStart(y);
+        const int32_t* cols = band.columns(y);
+        const int32_t base = band.rowStart(y), count = band.columnCount(y);
         int32_t* rowTable = neighbours + 8 * static_cast<int64_t>(base);
         band.rowNeighbours(y, none, rowTable);
-        for (size_t k = 0; k < cols.size(); ++k) {
+        for (int32_t k = 0; k < count; ++k) {
             const int x = cols[k];
-            const int32_t node = base + static_cast<int32_t>(k);
+            const int32_t node = base + k;
             const unsigned char* c = pixelAt(picture, x, y);
 
             // Terminal links: the rings to their side, the undecided band from the models.
-            const unsigned char code = band.code(x, y);
+            const unsigned char code = band.code(node);
             if (code == kTrimapBackground) {
                 graph->addtWeights(node, 0.0f, kRingLink);
             } else if (code == kTrimapForeground) {

@@ -25,14 +25,54 @@ Image randomBlobs(int w, int h, std::mt19937& rng) {
     return mask;
 }
 
+// The full-size trimap of the refinement, straight from its definition: on
+// the working mask upscaled by nearest neighbour, undecided where the square
+// window of the band's radius holds both labels or where the pixel is read
+// from a wide working pixel; rings (the side of their label) next to
+// undecided pixels; the rest outside.
+Image fullTrimap(const IplImage* mask, const IplImage* wide, int W, int H, int radius) {
+    Image up = makeImage(W, H, 1), wideUp = makeImage(W, H, 1, 0);
+    cvResize(mask, up.get(), CV_INTER_NN);
+    if (wide != nullptr) cvResize(wide, wideUp.get(), CV_INTER_NN);
+    // Object pixels in the rectangle [0, x) x [0, y).
+    std::vector<int64_t> sum(static_cast<size_t>(W + 1) * (H + 1), 0);
+    const auto at = [&](int x, int y) -> int64_t& { return sum[static_cast<size_t>(y) * (W + 1) + x]; };
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            at(x + 1, y + 1) = at(x, y + 1) + at(x + 1, y) - at(x, y) + (*up.at(x, y) != 0);
+    Image undecided = makeImage(W, H, 1, 0);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const int x0 = std::max(0, x - radius), x1 = std::min(W, x + radius + 1);
+            const int y0 = std::max(0, y - radius), y1 = std::min(H, y + radius + 1);
+            const int64_t ones = at(x1, y1) - at(x0, y1) - at(x1, y0) + at(x0, y0);
+            *undecided.at(x, y) = (ones > 0 && ones < int64_t{x1 - x0} * (y1 - y0)) || *wideUp.at(x, y);
+        }
+    Image codes = makeImage(W, H, 1, kTrimapExcluded);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            if (*undecided.at(x, y)) {
+                *codes.at(x, y) = kTrimapUndecided;
+                continue;
+            }
+            bool ring = false;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = x + dx, ny = y + dy;
+                    if (nx >= 0 && ny >= 0 && nx < W && ny < H && *undecided.at(nx, ny)) ring = true;
+                }
+            if (ring) *codes.at(x, y) = *up.at(x, y) ? kTrimapForeground : kTrimapBackground;
+        }
+    return codes;
+}
+
 // The refinement's cut as the graph over the band's whole bounding box, built
 // straight from its definition: every box pixel a node, pixels outside the
 // band without links. The full-size 0/255 result.
 Image boxGraphResult(ZORVSEHybrid& engine, const IplImage* mask) {
     const int W = ZORVSEMarker::m_originalWidth, H = ZORVSEMarker::m_originalHeight;
-    Image trimap(ZORVSEHybrid::makeWorkingTrimap(mask));
-    Image full = makeImage(W, H, 1);
-    cvResize(trimap.get(), full.get(), CV_INTER_NN);
+    Image wide(engine.uncertainBoundary(mask));
+    Image full = fullTrimap(mask, wide.get(), W, H, ZORVSEHybrid::kBandRadius);
     Image labels = makeImage(W, H, 1);
     cvResize(ZORVSEMarker::m_labelImage, labels.get(), CV_INTER_NN);
     int xmin = W, xmax = -1, ymin = H, ymax = -1;
@@ -110,6 +150,15 @@ Image boxGraphResult(ZORVSEHybrid& engine, const IplImage* mask) {
             *result.at(xmin + x, ymin + y) = graph.getTreeofNode(y * w + x) == 1 ? 0 : 255;
         }
     return result;
+}
+
+// The 0/1 mask of the object labels.
+Image objectOf(const IplImage* labels) {
+    Image mask = makeImage(labels->width, labels->height, 1, 0);
+    for (int y = 0; y < labels->height; ++y)
+        for (int x = 0; x < labels->width; ++x)
+            *mask.at(x, y) = isObjectLabel(ZORV_Row(labels, y)[x]) ? 1 : 0;
+    return mask;
 }
 
 int differences(const IplImage* a, const IplImage* b) {
@@ -199,13 +248,15 @@ TEST_F(Refinement, OnePixelMaskGivesTheBandOfItsUpscaledNeighbourhood) {
     *mask.at(100, 80) = 1;
     LogCapture log;
     Image result(engine->intelligentUpscaling(mask.get()));
-    // Working pixels 97..103 x 77..83 are the band: full 194..207 x 154..167.
-    EXPECT_TRUE(log.contains("I/Info: Passed: xmin:194, xmax:207, ymin:154, ymax:167"));
-    EXPECT_TRUE(log.contains("I/Info: m_boundWidthTrimap:14, m_boundHeightTrimap:14"));
+    // Full 200..201 x 160..161 are the object: undecided within the band's
+    // radius (4), and a ring around that, make the band 195..206 x 155..166
+    // (the working pixels around the dot, even where wide, lie inside it).
+    EXPECT_TRUE(log.contains("I/Info: Passed: xmin:195, xmax:206, ymin:155, ymax:166"));
+    EXPECT_TRUE(log.contains("I/Info: m_boundWidthTrimap:12, m_boundHeightTrimap:12"));
     ASSERT_NE(result.get(), nullptr);
     for (int y = 0; y < 480; ++y)
         for (int x = 0; x < 640; ++x) {
-            const bool nearDot = x >= 194 && x <= 207 && y >= 154 && y <= 167;
+            const bool nearDot = x >= 195 && x <= 206 && y >= 155 && y <= 166;
             if (!nearDot && *result.at(x, y) != 0) {
                 // Away from the band the upscaled labels stand.
                 const unsigned char label = ZORV_Row(ZORVSEMarker::m_labelImage, y / 2)[x / 2];
@@ -218,14 +269,17 @@ TEST_F(Refinement, BandGraphCutsAsTheGraphOverTheWholeBoxOnRandomMasks) {
     const struct {
         int w, h;
         bool grey;
-    } cases[] = {{640, 480, false}, {500, 300, false}, {640, 480, true}};
+    } cases[] = {{640, 480, false}, {500, 300, false}, {640, 480, true}, {1280, 960, false}};
     std::mt19937 rng(11);
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.w << " x " << c.h << (c.grey ? " grey" : ""));
         segmentScene(c.w, c.h, c.grey);
         ASSERT_EQ(ZORVSEMarker::m_isGreyScale, c.grey);
-        for (int round = 0; round < 3; ++round) {
-            Image mask = randomBlobs(engine->m_imageWidth, engine->m_imageHeight, rng);
+        for (int round = 0; round < 4; ++round) {
+            // Random blobs (their edges mostly uncertain, the band wide) and
+            // the cut's own object (its edge certain, the band narrow).
+            Image mask = round < 3 ? randomBlobs(engine->m_imageWidth, engine->m_imageHeight, rng)
+                                   : objectOf(ZORVSEMarker::m_labelImage);
             const Image expected = boxGraphResult(*engine, mask.get());
             Image ours(engine->intelligentUpscaling(mask.get()));
             ASSERT_NE(ours.get(), nullptr);
