@@ -1,4 +1,5 @@
 #include "ZORVSEBandLayout.h"
+#include "ZORVSETeam.h"
 
 #include <opencv2/imgproc/imgproc_c.h>
 
@@ -66,7 +67,7 @@ void BandLayout::findUndecided(const IplImage* mask, const IplImage* wide, int r
         reachLo[c] = m_columnOf[std::max(0, runStart[c] - radius)];
         reachHi[c] = m_columnOf[std::min(W - 1, std::max(runStart[c], runStart[c + 1] - 1) + radius)];
     }
-#pragma omp parallel
+#pragma omp parallel num_threads(teamFor(int64_t{H} * ws, kGrainCheap))
     {
         // Object pixels per working column over the working rows r0 .. r1 of
         // the current full row's window, as prefix sums over the columns.
@@ -165,7 +166,7 @@ bool BandLayout::build(const IplImage* mask, const IplImage* wide, int fullWidth
     m_nodeCount = static_cast<int32_t>(next);
     m_columns.resize(static_cast<size_t>(next));
     m_codes.resize(static_cast<size_t>(next));
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) num_threads(teamFor(next, kGrainCheap))
     for (int y = ymin; y <= ymax; ++y) {
         const unsigned char* labels = ZORV_Row(mask, m_rowOf[y]);
         const std::vector<Run>& own = undecided[y];

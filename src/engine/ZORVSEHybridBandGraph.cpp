@@ -17,6 +17,7 @@
 #include "ZORVSELabels.h"
 #include "ZORVSEMarker.h"
 #include "ZORVSEMemory.h"
+#include "ZORVSETeam.h"
 
 namespace {
 
@@ -111,7 +112,7 @@ int ZORVSEHybrid::constructGraphTrimapZORV(const BandLayout& band) {
     const int32_t none = graph->sentinelNode();
     int32_t* neighbours = graph->neighbourTable();
 
-#pragma omp parallel
+#pragma omp parallel num_threads(teamFor(n, kGrainHeavy))
     {
     std::unique_ptr<TerminalCache> terminals(new TerminalCache(fg, bg));
     // Rows carry very different numbers of band pixels (a row along the

@@ -26,6 +26,7 @@
 #include "ZORVSELabels.h"
 #include "ZORVSELog.h"
 #include "ZORVSEMarker.h"
+#include "ZORVSETeam.h"
 
 namespace {
 
@@ -98,8 +99,10 @@ IplImage* ZORVSEHybrid::uncertainBoundary(const IplImage* mask) const {
     const ZORVSEColorModel& fg = m_fgModel;
     const ZORVSEColorModel& bg = m_bgModel;
     const double threshold = uncertainEvidence();
-    // In place: the undecided pixels whose label the models do not clearly back.
-#pragma omp parallel for schedule(static)
+    // In place: the undecided pixels whose label the models do not clearly back
+    // (a few in a hundred of the picture's pixels).
+#pragma omp parallel for schedule(static) \
+    num_threads(teamFor(int64_t{trimap->width} * trimap->height, kGrainCheap))
     for (int y = 0; y < trimap->height; ++y) {
         unsigned char* row = ZORV_Row(trimap, y);
         const unsigned char* labels = ZORV_Row(mask, y);
@@ -152,7 +155,7 @@ IplImage* ZORVSEHybrid::assembleRefinedMask(const BandLayout& band) const {
         runStart[c] = x;
     }
     const ZORVSEGraph* graph = m_trimapGraph;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) num_threads(teamFor(int64_t{W} * H, kGrainCheap))
     for (int y = 0; y < H; ++y) {
         // Upscaled labels, then the band's undecided pixels from the cut.
         const unsigned char* from = ZORV_Row(labels, band.rowOf(y));

@@ -15,6 +15,7 @@
 #include "ZORVSECancel.h"
 #include "ZORVSEImage.h"
 #include "ZORVSEInterfaceState.h"
+#include "ZORVSETeam.h"
 #include "ZORVSE_Lib.h"
 
 namespace {
@@ -37,13 +38,14 @@ constexpr int32_t kPathEnd = -1;
 // Runs body(x0, x1) on four OpenMP sections, one per quarter of the columns
 // [0, W/4), [W/4, W/2), [W/2, 3(W/4)), [3(W/4), W). The last quarter takes
 // the columns that W/4 leaves over, so every column is visited exactly once.
-// The team has four threads: more would have no section to run and would
-// only lengthen the start and the closing barrier of the team. It has fewer
-// when the runtime is limited to fewer (OMP_NUM_THREADS).
+// The team has at most four threads: more would have no section to run and
+// would only lengthen the start and the closing barrier of the team. It has
+// fewer when the runtime is limited to fewer (OMP_NUM_THREADS) or the picture
+// is small (teamFor).
 template <typename Body>
-void forColumnQuarters(int width, const Body& body) {
+void forColumnQuarters(int width, int height, const Body& body) {
     const int q = width / 4;
-    const int threads = std::min(4, omp_get_max_threads());
+    const int threads = std::min(4, teamFor(int64_t{width} * height, kGrainCheap));
 #pragma omp parallel sections num_threads(threads)
     {
 #pragma omp section
@@ -97,7 +99,7 @@ extern "C" void loadMaskImageInfo(uint8_t* mask) {
         if (!canDeliver("loadMaskImageInfo", mask)) return;
         const IplImage* result = g_resultMask;
         const int w = result->width, h = result->height;
-        forColumnQuarters(w, [&](int x0, int x1) {
+        forColumnQuarters(w, h, [&](int x0, int x1) {
             for (int y = 0; y < h; ++y) {
                 const unsigned char* in = ZORV_Row(result, y);
                 uint8_t* out = mask + static_cast<size_t>(y) * w;
@@ -131,7 +133,7 @@ IplImage* drawResultOutline() {
 
 void paintOutline(const IplImage* outline, uint32_t* preview) {
     const int w = outline->width, h = outline->height;
-    forColumnQuarters(w, [&](int x0, int x1) {
+    forColumnQuarters(w, h, [&](int x0, int x1) {
         for (int y = 0; y < h; ++y) {
             const unsigned char* in = ZORV_Row(outline, y);
             uint32_t* out = preview + static_cast<size_t>(y) * w;
