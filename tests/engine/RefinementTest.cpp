@@ -101,37 +101,44 @@ Image boxGraphResult(ZORVSEHybrid& engine, const IplImage* mask) {
     float table[256];
     for (int k = 0; k < 256; ++k) table[k] = std::exp(static_cast<float>(-engine.m_beta * k * k));
     const float d = static_cast<float>(engine.m_lambda * 0.7071067932881648);
+    // Straight and diagonal link capacities between box pixels (x, y) and (nx, ny).
+    const auto link = [&](int x, int y, int nx, int ny) {
+        const unsigned char* c = colour.at(x, y);
+        const unsigned char* q = colour.at(nx, ny);
+        const float t0 = table[std::abs(c[0] - q[0])], t1 = table[std::abs(c[1] - q[1])],
+                    t2 = table[std::abs(c[2] - q[2])];
+        return nx == x || ny == y ? static_cast<float>(double(t0) * t1 * engine.m_lambda * t2)
+                                  : t0 * t1 * d * t2;
+    };
+    const int dx[8] = {-1, -1, 0, 1, 1, 1, 0, -1}, dy[8] = {0, -1, -1, -1, 0, 1, 1, 1};
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
+            // Undecided pixels take their t-links from the models, plus their
+            // links to ring pixels towards the ring's side (a ring, tied with
+            // 1000, never moves); ring and outside pixels carry nothing.
             const int node = y * w + x, t = *codes.at(x, y);
             const unsigned char* c = colour.at(x, y);
-            if (t == kTrimapExcluded) {
-                // Excluded nodes: no terminal capacity.
-            } else if (t == kTrimapBackground) {
-                graph.addtWeights(node, 0.0f, 1000.0f);
-            } else if (t == kTrimapForeground) {
-                graph.addtWeights(node, 1000.0f, 0.0f);
-            } else {
+            if (t == kTrimapUndecided) {
                 pixelVal s{double(c[0]), double(c[1]), double(c[2])};
                 if (ZORVSEMarker::m_isGreyScale) s = {double(c[0]), double(*texHor.at(x, y)),
                                                       double(*texVer.at(x, y))};
-                graph.addtWeights(node, -static_cast<float>(std::log(engine.m_bgModel.GMMProb(s))),
-                                  -static_cast<float>(std::log(engine.m_fgModel.GMMProb(s))));
+                float source = -static_cast<float>(std::log(engine.m_bgModel.GMMProb(s)));
+                float sink = -static_cast<float>(std::log(engine.m_fgModel.GMMProb(s)));
+                for (int k = 0; k < 8; ++k) {
+                    const int nx = x + dx[k], ny = y + dy[k];
+                    if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+                    const int nt = *codes.at(nx, ny);
+                    if (nt == kTrimapForeground) source += link(x, y, nx, ny);
+                    if (nt == kTrimapBackground) sink += link(x, y, nx, ny);
+                }
+                graph.addtWeights(node, source, sink);
             }
-            const int dx[4] = {-1, -1, 0, 1}, dy[4] = {0, -1, -1, -1};
             for (int k = 0; k < 4; ++k) {
                 const int nx = x + dx[k], ny = y + dy[k];
                 const bool outside = nx < 0 || ny < 0 || nx >= w;
                 const bool absent =
-                    outside || t == kTrimapExcluded || *codes.at(nx, ny) == kTrimapExcluded;
-                float cap = 0.0f;
-                if (!absent) {
-                    const unsigned char* q = colour.at(nx, ny);
-                    const float t0 = table[std::abs(c[0] - q[0])], t1 = table[std::abs(c[1] - q[1])],
-                                t2 = table[std::abs(c[2] - q[2])];
-                    cap = k % 2 == 0 ? static_cast<float>(double(t0) * t1 * engine.m_lambda * t2)
-                                     : t0 * t1 * d * t2;
-                }
+                    outside || t != kTrimapUndecided || *codes.at(nx, ny) != kTrimapUndecided;
+                const float cap = absent ? 0.0f : link(x, y, nx, ny);
                 graph.addEdge(node, 0, cap, cap, absent);
             }
         }
@@ -141,8 +148,8 @@ Image boxGraphResult(ZORVSEHybrid& engine, const IplImage* mask) {
         for (int x = 0; x < W; ++x) *result.at(x, y) = isObjectLabel(*labels.at(x, y)) ? 255 : 0;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            if (*codes.at(x, y) == kTrimapExcluded) {
-                // Nodes outside the band carry nothing and stay out of both trees.
+            if (*codes.at(x, y) != kTrimapUndecided) {
+                // Ring and outside nodes carry nothing and stay out of both trees.
                 EXPECT_EQ(graph.m_nodes[y * w + x].trCap, 0.0f);
                 EXPECT_EQ(graph.nodeTree(y * w + x), kFreeTree);
             }
