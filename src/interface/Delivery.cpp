@@ -136,7 +136,10 @@ bool canDeliver(const char* function, const void* buffer) {
 // so without the frame an object that touches the picture's edge would be
 // outlined one pixel inside it. The offset maps the points back to picture
 // pixels.
-void findResultOutline() {
+namespace {
+
+// findResultOutline; returns the object's bounding box (width 0 without one).
+CvRect findOutline() {
     assert(g_resultMask != nullptr);
     const IplImage* mask = g_resultMask;
     releaseContourStorage();
@@ -145,10 +148,10 @@ void findResultOutline() {
     // background; the points are given in picture coordinates. Outside the
     // box there is nothing to find.
     const CvRect box = objectBox(mask);
-    if (box.width == 0) return;
+    if (box.width == 0) return box;
     IplImage* framed =
         ZORV_CreateMask(box.width + 2, box.height + 2, "loadBlendedImageInfo", 493);
-    if (framed == nullptr) return;
+    if (framed == nullptr) return box;
     CvMat inside;
     cvGetSubRect(mask, &inside, box);
     cvCopyMakeBorder(&inside, framed, cvPoint(1, 1), IPL_BORDER_CONSTANT, cvScalarAll(0));
@@ -156,7 +159,12 @@ void findResultOutline() {
                    CV_CHAIN_APPROX_SIMPLE, cvPoint(box.x - 1, box.y - 1));
     ZORV_ReleaseImage(&framed);
     if (contours != nullptr) g_hasContours = 1;
+    return box;
 }
+
+}  // namespace
+
+void findResultOutline() { findOutline(); }
 
 extern "C" void loadMaskImageInfo(uint8_t* mask) {
     guardedCall("loadMaskImageInfo", [&] {
@@ -179,10 +187,9 @@ IplImage* drawResultOutline() {
     assert(result != nullptr);
     if (!ZORV_CheckImageSize(result->width, result->height, "loadBlendedImageInfo", 493))
         return nullptr;
-    findResultOutline();
     // The outline is drawn only over the object's bounding box grown by the
     // line's reach (a pixel when there is no object), clipped to the picture.
-    CvRect box = objectBox(result);
+    CvRect box = findOutline();
     if (box.width == 0) box = cvRect(0, 0, 1, 1);
     const int x0 = std::max(0, box.x - kOutlineReach), y0 = std::max(0, box.y - kOutlineReach);
     const int x1 = std::min(result->width, box.x + box.width + kOutlineReach);
