@@ -14,7 +14,6 @@
 
 #include <cassert>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -38,14 +37,6 @@ constexpr unsigned char kCodeOfCount[5] = {kTrimapExcluded, kTrimapBackground, k
 // A boundary pixel whose label the models back by less than this (natural
 // log of the likelihood ratio) keeps the whole-working-pixel band.
 constexpr double kUncertainEvidence = 1.0;
-double uncertainEvidence() {
-    const char* v = std::getenv("ZORVSE_TRY_EVIDENCE");
-    return v != nullptr ? std::atof(v) : kUncertainEvidence;
-}
-int bandRadius() {
-    const char* v = std::getenv("ZORVSE_TRY_RADIUS");
-    return v != nullptr ? std::atoi(v) : ZORVSEHybrid::kBandRadius;
-}
 
 // The size rule of the full-size images; the images themselves are only made
 // where they are needed.
@@ -98,7 +89,6 @@ IplImage* ZORVSEHybrid::uncertainBoundary(const IplImage* mask) const {
     }
     const ZORVSEColorModel& fg = m_fgModel;
     const ZORVSEColorModel& bg = m_bgModel;
-    const double threshold = uncertainEvidence();
     // In place: the undecided pixels whose label the models do not clearly back
     // (a few in a hundred of the picture's pixels).
 #pragma omp parallel for schedule(static) \
@@ -117,7 +107,7 @@ IplImage* ZORVSEHybrid::uncertainBoundary(const IplImage* mask) const {
             s.ch1 = grey ? ZORV_Row(texHor, y)[x] : colours[3 * x + 1];
             s.ch2 = grey ? ZORV_Row(texVer, y)[x] : colours[3 * x + 2];
             const double evidence = std::log(fg.GMMProb(s)) - std::log(bg.GMMProb(s));
-            row[x] = (labels[x] != 0 ? evidence : -evidence) < threshold ? 1 : 0;
+            row[x] = (labels[x] != 0 ? evidence : -evidence) < kUncertainEvidence ? 1 : 0;
         }
     }
     return trimap;
@@ -186,7 +176,7 @@ IplImage* ZORVSEHybrid::intelligentUpscaling(IplImage* mask) {
     IplImage* wide = uncertainBoundary(mask);
     checkFullSize(W, H, 1870);
     BandLayout band;
-    const bool found = band.build(mask, wide, W, H, bandRadius());
+    const bool found = band.build(mask, wide, W, H, kBandRadius);
     m_boundWidthTrimap = band.xmax - band.xmin + 1;
     m_boundHeightTrimap = band.ymax - band.ymin + 1;
     int status = 0;
