@@ -218,13 +218,26 @@ void paintOutline(const IplImage* outline, uint32_t* preview) {
     const int left = placed ? g_outlinePlace.x : 0, top = placed ? g_outlinePlace.y : 0;
     const size_t stride = placed ? static_cast<size_t>(g_resultMask->width) : outline->width;
     const int w = outline->width, h = outline->height;
+    // The outline is a thin line: eight outline bytes at a time are skipped
+    // while they are all clear, and only its own words of the preview are
+    // touched.
     forColumnQuarters(w, h, [&](int x0, int x1) {
         for (int y = 0; y < h; ++y) {
             const unsigned char* in = ZORV_Row(outline, y);
             uint32_t* out = preview + (top + y) * stride + left;
-#pragma omp simd
-            for (int x = x0; x < x1; ++x)
+            int x = x0;
+            while (x < x1) {
+                if (x + 8 <= x1) {
+                    uint64_t word;
+                    std::memcpy(&word, in + x, sizeof word);
+                    if (word == 0) {
+                        x += 8;
+                        continue;
+                    }
+                }
                 if (in[x] == kOutlineFull) out[x] = kOutlineWord;
+                ++x;
+            }
         }
     });
 }
