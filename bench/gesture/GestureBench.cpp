@@ -4,8 +4,16 @@
 // (scripts/bench-armhf runs both).
 //
 //   bench_gesture [--photo FILE.ppm] [runs]
+//   bench_gesture --gestures [--busy] [--photo FILE.ppm] [runs]
+//                                          the four refining gestures, undo and
+//                                          redo at 600 x 400 and 12 MP; with
+//                                          --busy also with every core busy
+//                                          (one spinning process per core), with
+//                                          the default team and with one thread
 //   bench_gesture --peak <size index> <0 box | 1 gesture> [--photo FILE.ppm]
 //                                          one peak, printed in bytes
+//   bench_gesture --steps <size index> [--photo FILE.ppm] [runs]
+//                                          one line of --gestures' figures
 //   bench_gesture --save-photo FILE.ppm    the bundled photo as a binary PPM
 //                                          (builds with image codecs only)
 //
@@ -27,6 +35,7 @@
 #include <opencv2/imgcodecs.hpp>
 #endif
 
+#include "BusyCores.h"
 #include "ZORVSE_Lib.h"
 
 namespace {
@@ -41,6 +50,8 @@ struct Size {
     int width, height;
 };
 constexpr Size kSizes[] = {{"2MP", 1732, 1155}, {"12MP", 4243, 2829}};
+// The sizes of --gestures.
+constexpr Size kStepSizes[] = {{"photo", 600, 400}, {"12MP", 4243, 2829}};
 
 using Clock = std::chrono::steady_clock;
 double msSince(Clock::time_point t) {
@@ -194,15 +205,171 @@ cv::Mat loadPhoto(const char* ppm) {
 #endif
 }
 
+
+// ---- Refining gestures, undo and redo (--gestures) -------------------------
+
+// Photo coordinates (600 x 400) to the picture's.
+struct Scale {
+    double x, y;
+    cv::Point operator()(int px, int py) const {
+        return {static_cast<int>(px * x + 0.5), static_cast<int>(py * y + 0.5)};
+    }
+};
+
+void setStroke(const std::vector<cv::Point>& points) {
+    std::vector<int32_t> v;
+    for (const cv::Point& q : points) v.insert(v.end(), {q.x, q.y});
+    setCurrentMarkerVector(static_cast<int>(v.size()), v.data());
+}
+
+// Sets one of the four refining gestures: 0 removing outline (the right
+// sixth of the box), 1 adding outline (around the spoon's handle), 2
+// foreground brush (along the handle), 3 background brush (across the
+// saucer's right rim).
+void setGesture(const Input& in, int kind) {
+    const Scale at{in.w / kPhotoW, in.h / kPhotoH};
+    cv::Mat marks(in.h, in.w, CV_32SC1, cv::Scalar(0));
+    if (kind == 0) {
+        std::vector<int32_t> outline = in.outline;
+        setCurrentMarkerVector(static_cast<int>(outline.size()), outline.data());
+        setMarkerImage(in.w, in.h, in.marks.data(), 1);
+        return;
+    }
+    if (kind == 1) {
+        const std::vector<cv::Point> p = {at(370, 60), at(430, 60), at(430, 240), at(370, 240)};
+        setStroke(p);
+        cv::fillPoly(marks, std::vector<std::vector<cv::Point>>{p}, cv::Scalar(4));
+        setMarkerImage(in.w, in.h, marks.ptr<int32_t>(), 0);
+        return;
+    }
+    const std::vector<cv::Point> p = kind == 2
+                                         ? std::vector<cv::Point>{at(380, 80), at(405, 72), at(410, 120)}
+                                         : std::vector<cv::Point>{at(440, 300), at(470, 320), at(485, 350)};
+    const int code = kind == 2 ? 2 : 1, radius = std::max(1, static_cast<int>(4 * in.w / kPhotoW));
+    setStroke(p);
+    for (size_t k = 0; k < p.size(); ++k) {
+        cv::circle(marks, p[k], radius, cv::Scalar(code), cv::FILLED);
+        if (k > 0) cv::line(marks, p[k - 1], p[k], cv::Scalar(code), 2 * radius + 1);
+    }
+    setMarkerImage(in.w, in.h, marks.ptr<int32_t>(), kind == 2 ? 2 : 3);
+}
+
+constexpr int kGestureKinds = 4;
+constexpr const char* kStepNames[] = {"remove", "add", "fg brush", "bg brush", "undo", "redo"};
+constexpr int kStepCount = 6;
+
+// Medians of the four gestures (each from the box cut's result), then the
+// worst of undo and redo, of `runs` rounds, on one line.
+void printSteps(Input& in, int runs) {
+    std::vector<std::vector<double>> t(kStepCount);
+    Buffers b(in);
+    boxCut(in, b);
+    for (int r = 0; r < runs; ++r)
+        for (int kind = 0; kind < kGestureKinds; ++kind) {
+            setGesture(in, kind);
+            auto t0 = Clock::now();
+            processSegment(in.w, in.h, in.w, b.preview.data(), b.mask.data());
+            t[kind].push_back(msSince(t0));
+            t0 = Clock::now();
+            undo(b.preview.data(), b.mask.data());
+            t[4].push_back(msSince(t0));
+            t0 = Clock::now();
+            redo(b.preview.data(), b.mask.data());
+            t[5].push_back(msSince(t0));
+            undo(b.preview.data(), b.mask.data());  // back to the box cut's result
+        }
+    deinitSegmentation();
+    for (int k = 0; k < kStepCount; ++k)
+        std::printf("%.2f ", k < kGestureKinds ? median(t[k])
+                                               : *std::max_element(t[k].begin(), t[k].end()));
+    std::printf("\n");
+}
+
+// printSteps in a fresh process with `env` before the command.
+std::vector<double> stepsInChild(int index, int runs, const char* ppm, const std::string& env) {
+    std::string cmd = env + " '" + selfPath() + "' --steps " + std::to_string(index) + " " +
+                      std::to_string(runs);
+    if (ppm != nullptr) cmd += std::string(" --photo '") + ppm + "'";
+    cmd += " 2>/dev/null";
+    std::vector<double> out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (p == nullptr) return out;
+    double v = 0;
+    while (static_cast<int>(out.size()) < kStepCount && std::fscanf(p, "%lf", &v) == 1)
+        out.push_back(v);
+    pclose(p);
+    return out;
+}
+
+std::string loadAverage() {
+    std::ifstream in("/proc/loadavg");
+    std::string a, b, c;
+    in >> a >> b >> c;
+    return a + " " + b + " " + c;
+}
+
+int runGestures(int runs, bool busy, const char* ppm) {
+    const long cores = BusyCores::cores();
+    std::printf("refining gestures from the box cut's result, median of %d (ms); undo and redo: "
+                "worst of %d\n",
+                runs, runs * kGestureKinds);
+    std::printf("load average before: %s; %ld cores\n", loadAverage().c_str(), cores);
+    std::printf("%-6s %-22s |", "size", "machine, team");
+    for (const char* n : kStepNames) std::printf(" %9s", n);
+    std::printf("\n");
+    constexpr int kStepSizeCount = sizeof kStepSizes / sizeof kStepSizes[0];
+    for (int k = 0; k < kStepSizeCount; ++k) {
+        struct Row {
+            const char* name;
+            bool busy;
+            const char* env;
+        };
+        std::vector<Row> rows = {{"quiet, default team", false, ""},
+                                 {"quiet, one thread", false, "OMP_NUM_THREADS=1"}};
+        if (busy) {
+            rows.push_back({"busy, default team", true, ""});
+            rows.push_back({"busy, one thread", true, "OMP_NUM_THREADS=1"});
+        }
+        std::vector<std::vector<double>> got;
+        for (const Row& row : rows) {
+            std::vector<double> v;
+            if (row.busy) {
+                BusyCores spinners(cores);
+                v = stepsInChild(k, runs, ppm, row.env);
+            } else {
+                v = stepsInChild(k, runs, ppm, row.env);
+            }
+            got.push_back(v);
+            std::printf("%-6s %-22s |", kStepSizes[k].name, row.name);
+            for (double x : v) std::printf(" %9.1f", x);
+            std::printf("\n");
+        }
+        if (busy && got[2].size() == kStepCount && got[3].size() == kStepCount) {
+            std::printf("%-6s %-22s |", kStepSizes[k].name, "busy: default / one");
+            for (int s = 0; s < kStepCount; ++s) std::printf(" %8.2fx", got[2][s] / got[3][s]);
+            std::printf("\n");
+        }
+    }
+    std::printf("load average after: %s\n", loadAverage().c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const char* ppm = nullptr;
     int runs = kDefaultRuns;
-    int peakIndex = -1, peakGesture = 0;
+    int peakIndex = -1, peakGesture = 0, stepsIndex = -1;
+    bool gestures = false, busy = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--photo") == 0 && i + 1 < argc) {
             ppm = argv[++i];
+        } else if (std::strcmp(argv[i], "--gestures") == 0) {
+            gestures = true;
+        } else if (std::strcmp(argv[i], "--busy") == 0) {
+            busy = true;
+        } else if (std::strcmp(argv[i], "--steps") == 0 && i + 1 < argc) {
+            stepsIndex = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "--peak") == 0 && i + 2 < argc) {
             peakIndex = std::atoi(argv[++i]);
             peakGesture = std::atoi(argv[++i]);
@@ -224,6 +391,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     constexpr int kSizeCount = sizeof kSizes / sizeof kSizes[0];
+    if (stepsIndex >= 0) {
+        if (stepsIndex >= static_cast<int>(sizeof kStepSizes / sizeof kStepSizes[0])) return 1;
+        Input in = makeInput(kStepSizes[stepsIndex], photo);
+        printSteps(in, runs);
+        return 0;
+    }
+    if (gestures) return runGestures(runs, busy, ppm);
     if (peakIndex >= 0) {
         if (peakIndex >= kSizeCount) return 1;
         Input in = makeInput(kSizes[peakIndex], photo);

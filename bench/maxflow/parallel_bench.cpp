@@ -166,15 +166,16 @@ Snapshot bandOf(ZORVSEHybrid* engine, const char* name) {
         for (int j = 0; j < engine->m_boundWidth; ++j)
             if (isObjectLabel(in[j])) row[j] = 1;
     }
-    IplImage* trimap = ZORVSEHybrid::makeWorkingTrimap(mask);
+    IplImage* wide = engine->uncertainBoundary(mask);
     BandLayout band;
-    band.build(trimap, ZORVSEMarker::m_originalWidth, ZORVSEMarker::m_originalHeight);
+    band.build(mask, wide, ZORVSEMarker::m_originalWidth, ZORVSEMarker::m_originalHeight,
+               ZORVSEHybrid::kBandRadius);
     engine->constructGraphTrimapZORV(band);
     Snapshot s =
         take(name, *engine->m_trimapGraph, band.xmax - band.xmin + 1, band.ymax - band.ymin + 1);
     delete engine->m_trimapGraph;
     engine->m_trimapGraph = nullptr;
-    cvReleaseImage(&trimap);
+    if (wide != nullptr) cvReleaseImage(&wide);
     cvReleaseImage(&mask);
     return s;
 }

@@ -6,6 +6,7 @@
 #include "ZORVSEColorTraining.h"
 #include "ZORVSELog.h"
 #include "ZORVSEMemory.h"
+#include "ZORVSETeam.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ namespace {
 void assignAll(const std::vector<pixelVal>& samples, const ZORVSEColorModel& model,
                int32_t* labels) {
     const int n = static_cast<int>(samples.size());
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) num_threads(teamFor(n, kGrainHeavy))
     for (int i = 0; i < n; ++i) labels[i] = model.assignCluster(samples[i]);
 }
 

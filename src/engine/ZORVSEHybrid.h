@@ -161,6 +161,15 @@ class ZORVSEHybrid {
     // 1 two to three outside, 0 within one of the boundary, 2 two to three
     // inside, 7 deeper inside (3x3 dilations and erosions). Null without memory.
     static IplImage* makeWorkingTrimap(const IplImage* mask);
+    // Working-size 0/1 image of the mask's boundary pixels (undecided in its
+    // trimap) whose label the models back by less than a likelihood ratio of
+    // e: there the band keeps a whole working pixel either side. Null without
+    // memory or without the working picture.
+    IplImage* uncertainBoundary(const IplImage* mask) const;
+    // Undecided picture pixels either side of the upscaled boundary (on the
+    // 1920 x 1080 disc the edge error is the same from 2 on; 4 leaves room for
+    // boundaries the working cut placed a few picture pixels off).
+    static constexpr int kBandRadius = 4;
     // The w x h block of src at column left, row top, as a new image with
     // src's channels; null (logged) when the size is not positive or the block
     // is not inside src.

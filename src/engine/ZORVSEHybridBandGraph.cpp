@@ -2,9 +2,18 @@
 // band's pixels only (BandLayout's numbering), with the neighbours that lie in
 // the band: the cut is the one of the band's whole bounding box, whose other
 // pixels would carry no arc and no terminal capacity.
+//
+// The rings are tied to their side far harder (1000) than all the links of a
+// pixel can pull (at most 6.83 times the smoothness weight, which is at most
+// 50), so no minimum cut ever moves a ring pixel. A ring's link to an
+// undecided pixel is therefore that pixel's terminal capacity towards the
+// ring's side, and the ring pixels themselves are left out of the flow: the
+// cut of the undecided pixels is the same, and the solver never pushes flow
+// through them.
 #include <omp.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -17,11 +26,14 @@
 #include "ZORVSELabels.h"
 #include "ZORVSEMarker.h"
 #include "ZORVSEMemory.h"
+#include "ZORVSETeam.h"
 
 namespace {
 
-// Terminal capacity of the rings tied to their side.
-constexpr float kRingLink = 1000.0f;
+// Terminal capacity that ties the rings to their side, and the largest
+// smoothness weight: no minimum cut can move a ring pixel.
+constexpr double kRingLink = 1000.0;
+constexpr double kMaxLambda = 50.0;
 // Diagonal neighbours are sqrt(2) apart (the working graph's factor).
 constexpr double kDiagonalFactor = 0.7071067932881648;
 constexpr int kTableSize = 256;
@@ -39,12 +51,24 @@ int bandSolverBlocks(int32_t nodes) {
     return std::min(omp_get_max_threads(), kMaxBandBlocks);
 }
 
-// Offsets of the four own slots' neighbours: left, upper-left, up, upper-right.
-constexpr int kSlotDx[4] = {-1, -1, 0, 1};
-constexpr int kSlotDy[4] = {0, -1, -1, -1};
+// Offsets of the eight neighbours in the neighbour table's order (left,
+// upper-left, up, upper-right, right, lower-right, down, lower-left); the
+// first four are a node's own arc slots.
+constexpr int kSlotDx[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
+constexpr int kSlotDy[8] = {0, -1, -1, -1, 0, 1, 1, 1};
 
 inline const unsigned char* pixelAt(const IplImage* image, int x, int y) {
     return ZORV_Row(image, y) + 3 * x;
+}
+
+// The capacity of the link between pixels c and q: straight or diagonal.
+inline float linkCap(const float* table, const unsigned char* c, const unsigned char* q,
+                     bool straight, double lambda, float diagonal) {
+    const float t0 = table[std::abs(c[0] - q[0])];
+    const float t1 = table[std::abs(c[1] - q[1])];
+    const float t2 = table[std::abs(c[2] - q[2])];
+    return straight ? static_cast<float>(static_cast<double>(t0) * t1 * lambda * t2)
+                    : t0 * t1 * diagonal * t2;
 }
 
 // The terminal capacities of the samples seen last, by sample: neighbouring
@@ -107,11 +131,12 @@ int ZORVSEHybrid::constructGraphTrimapZORV(const BandLayout& band) {
     const ZORVSEColorModel& fg = m_fgModel;
     const ZORVSEColorModel& bg = m_bgModel;
     const double lambda = m_lambda;
+    assert(lambda <= kMaxLambda && (4.0 + 4.0 * kDiagonalFactor) * kMaxLambda < kRingLink);
     const float diagonal = static_cast<float>(lambda * kDiagonalFactor);
     const int32_t none = graph->sentinelNode();
     int32_t* neighbours = graph->neighbourTable();
 
-#pragma omp parallel
+#pragma omp parallel num_threads(teamFor(n, kGrainHeavy))
     {
     std::unique_ptr<TerminalCache> terminals(new TerminalCache(fg, bg));
     // Rows carry very different numbers of band pixels (a row along the
@@ -121,51 +146,49 @@ int ZORVSEHybrid::constructGraphTrimapZORV(const BandLayout& band) {
     for (int y = band.ymin; y <= band.ymax; ++y) {
         // A cancelled segmentation builds nothing more; the graph is not solved.
         if (ZORVSEMarker::m_exitApp.load(std::memory_order_relaxed)) continue;
-        const std::vector<int32_t>& cols = band.columns(y);
-        const int32_t base = band.rowStart(y);
+        const int32_t* cols = band.columns(y);
+        const int32_t base = band.rowStart(y), count = band.columnCount(y);
         int32_t* rowTable = neighbours + 8 * static_cast<int64_t>(base);
         band.rowNeighbours(y, none, rowTable);
-        for (size_t k = 0; k < cols.size(); ++k) {
+        for (int32_t k = 0; k < count; ++k) {
             const int x = cols[k];
-            const int32_t node = base + static_cast<int32_t>(k);
+            const int32_t node = base + k;
             const unsigned char* c = pixelAt(picture, x, y);
-
-            // Terminal links: the rings to their side, the undecided band from the models.
-            const unsigned char code = band.code(x, y);
-            if (code == kTrimapBackground) {
-                graph->addtWeights(node, 0.0f, kRingLink);
-            } else if (code == kTrimapForeground) {
-                graph->addtWeights(node, kRingLink, 0.0f);
-            } else {
-                // The sample: the colour, or in grey mode the grey value and the textures.
-                unsigned char second = c[1], third = c[2];
-                if (grey) {
-                    const int wx = band.columnOf(x), wy = band.rowOf(y);
-                    second = ZORV_Row(texHor, wy)[wx];
-                    third = ZORV_Row(texVer, wy)[wx];
-                }
-                float capSource, capSink;
-                terminals->get(c[0], second, third, &capSource, &capSink);
-                graph->addtWeights(node, capSource, capSink);
-            }
-
-            // Arcs to the band neighbours on the left and above, both ways alike.
             float* pairs = graph->arcPairs(node);
             const int32_t* slots = rowTable + 8 * k;
-            for (int s = 0; s < 4; ++s) {
-                if (slots[s] == none) {
-                    pairs[2 * s] = pairs[2 * s + 1] = kAbsentCap;
-                    continue;
-                }
-                const unsigned char* q = pixelAt(picture, x + kSlotDx[s], y + kSlotDy[s]);
-                const float t0 = table[std::abs(c[0] - q[0])];
-                const float t1 = table[std::abs(c[1] - q[1])];
-                const float t2 = table[std::abs(c[2] - q[2])];
-                const float cap = (s == 0 || s == 2)
-                                      ? static_cast<float>(static_cast<double>(t0) * t1 * lambda * t2)
-                                      : t0 * t1 * diagonal * t2;
-                pairs[2 * s] = pairs[2 * s + 1] = cap;
+            if (band.code(node) != kTrimapUndecided) {
+                // A ring pixel: its links to the undecided pixels are folded
+                // into theirs; it joins no arc.
+                for (int s = 0; s < 4; ++s) pairs[2 * s] = pairs[2 * s + 1] = kAbsentCap;
+                continue;
             }
+            // The sample: the colour, or in grey mode the grey value and the textures.
+            unsigned char second = c[1], third = c[2];
+            if (grey) {
+                const int wx = band.columnOf(x), wy = band.rowOf(y);
+                second = ZORV_Row(texHor, wy)[wx];
+                third = ZORV_Row(texVer, wy)[wx];
+            }
+            float capSource, capSink;
+            terminals->get(c[0], second, third, &capSource, &capSink);
+            // Links to the eight neighbours: arcs to the undecided ones on the
+            // left and above (both ways alike); a link to a ring pixel is
+            // that ring's side pulling on this pixel, a terminal capacity.
+            for (int s = 0; s < 8; ++s) {
+                const int32_t q = slots[s];
+                const bool arc = q != none && band.code(q) == kTrimapUndecided;
+                if (s < 4 && !arc) pairs[2 * s] = pairs[2 * s + 1] = kAbsentCap;
+                if (q == none || (s >= 4 && arc)) continue;
+                const float cap = linkCap(table, c, pixelAt(picture, x + kSlotDx[s], y + kSlotDy[s]),
+                                          s % 2 == 0, lambda, diagonal);
+                if (arc)
+                    pairs[2 * s] = pairs[2 * s + 1] = cap;
+                else if (band.code(q) == kTrimapForeground)
+                    capSource += cap;
+                else
+                    capSink += cap;
+            }
+            graph->addtWeights(node, capSource, capSink);
         }
     }
     }

@@ -13,6 +13,7 @@
 #include "ZORVSELabels.h"
 #include "ZORVSEMarker.h"
 #include "ZORVSEMemory.h"
+#include "ZORVSETeam.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ inline int squaredDistance(const unsigned char* p, const unsigned char* q) {
 int64_t contrastSum(const IplImage* image) {
     const int w = image->width, h = image->height;
     std::atomic<int64_t> total{0};
-#pragma omp parallel
+#pragma omp parallel num_threads(teamFor(int64_t{w} * h, kGrainCheap))
     {
         int64_t partial = 0;
 #pragma omp for schedule(static)
@@ -115,7 +116,6 @@ void ZORVSEHybrid::computeNlinks() {
 
     // 3. The contrast table.
     const double beta = m_beta;
-#pragma omp parallel for schedule(static)
     for (int k = 0; k < kTableSize; ++k)
         table[k] = std::exp(static_cast<float>(static_cast<double>(k) * k * -beta));
 
@@ -126,7 +126,7 @@ void ZORVSEHybrid::computeNlinks() {
         fillRecord(image, table, 0, y, &weights[static_cast<size_t>(y) * w]);
         fillRecord(image, table, w - 1, y, &weights[static_cast<size_t>(y) * w + w - 1]);
     }
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) num_threads(teamFor(int64_t{w} * h, kGrainCheap / 4))
     for (int y = 1; y < h; ++y) {
         ZORVSENlinkWeights* row = weights + static_cast<size_t>(y) * w;
         const unsigned char* p = pixel(image, 0, y);
@@ -173,7 +173,7 @@ int ZORVSEHybrid::constructGraphZORV_Whole_Image() {
     assert(!grey || (texHor != nullptr && texVer != nullptr));
     const ZORVSEColorModel& fg = m_fgModel;
     const ZORVSEColorModel& bg = m_bgModel;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) num_threads(teamFor(int64_t{W} * H, kGrainHeavy))
     for (int y = 0; y < H; ++y) {
         const unsigned char* labels = ZORV_Row(m_cropLabelImage, y);
         const unsigned char* colours = ZORV_Row(m_cropSrcImage, y);

@@ -14,6 +14,7 @@
 #include "ZORVSELog.h"
 #include "ZORVSEManageUndoRedo.h"
 #include "ZORVSEMarker.h"
+#include "ZORVSETeam.h"
 
 namespace {
 
@@ -250,7 +251,7 @@ int ZORVSEHybrid::updateLabelImage() {
     int counts[4] = {0, 0, 0, 0};
     const ZORVSEGraph* graph = m_graph;
     IplImage* labels = m_cropLabelImage;
-#pragma omp parallel sections
+#pragma omp parallel sections num_threads(std::min(4, teamFor(int64_t{R} * m_boundWidth, kGrainCheap)))
     {
 #pragma omp section
         counts[0] = writeCut(graph, labels, 0, q);

@@ -5,9 +5,15 @@
 // neighbour. The full-size trimap, labels and crops are never made: full
 // pixels are read through the nearest-neighbour maps of BandLayout, and the
 // band graph numbers only the band's pixels, so memory grows with the band.
+//
+// The band is a few picture pixels either side of the upscaled boundary,
+// whatever the resize factor; only where the working cut was unsure of its
+// boundary (the models barely back a boundary pixel's label) does it keep a
+// whole working pixel either side.
 #include <opencv2/imgproc/imgproc_c.h>
 
 #include <cassert>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -19,6 +25,7 @@
 #include "ZORVSELabels.h"
 #include "ZORVSELog.h"
 #include "ZORVSEMarker.h"
+#include "ZORVSETeam.h"
 
 namespace {
 
@@ -26,6 +33,10 @@ namespace {
 // a working pixel belongs to -> its trimap code.
 constexpr unsigned char kCodeOfCount[5] = {kTrimapExcluded, kTrimapBackground, kTrimapUndecided,
                                            kTrimapForeground, kTrimapExcluded};
+
+// A boundary pixel whose label the models back by less than this (natural
+// log of the likelihood ratio) keeps the whole-working-pixel band.
+constexpr double kUncertainEvidence = 1.0;
 
 // The size rule of the full-size images; the images themselves are only made
 // where they are needed.
@@ -62,6 +73,46 @@ IplImage* ZORVSEHybrid::makeWorkingTrimap(const IplImage* mask) {
     return trimap;
 }
 
+IplImage* ZORVSEHybrid::uncertainBoundary(const IplImage* mask) const {
+    assert(mask != nullptr && mask->nChannels == 1);
+    const IplImage* picture = ZORVSEMarker::m_srcImage;
+    if (picture == nullptr || picture->width != mask->width || picture->height != mask->height)
+        return nullptr;
+    IplImage* trimap = makeWorkingTrimap(mask);
+    if (trimap == nullptr) return nullptr;
+    const bool grey = ZORVSEMarker::m_isGreyScale;
+    const IplImage* texHor = ZORVSEMarker::m_texHor;
+    const IplImage* texVer = ZORVSEMarker::m_texVer;
+    if (grey && (texHor == nullptr || texVer == nullptr)) {
+        cvReleaseImage(&trimap);
+        return nullptr;
+    }
+    const ZORVSEColorModel& fg = m_fgModel;
+    const ZORVSEColorModel& bg = m_bgModel;
+    // In place: the undecided pixels whose label the models do not clearly back
+    // (a few in a hundred of the picture's pixels).
+#pragma omp parallel for schedule(static) \
+    num_threads(teamFor(int64_t{trimap->width} * trimap->height, kGrainCheap))
+    for (int y = 0; y < trimap->height; ++y) {
+        unsigned char* row = ZORV_Row(trimap, y);
+        const unsigned char* labels = ZORV_Row(mask, y);
+        const unsigned char* colours = ZORV_Row(picture, y);
+        for (int x = 0; x < trimap->width; ++x) {
+            if (row[x] != kTrimapUndecided) {
+                row[x] = 0;
+                continue;
+            }
+            pixelVal s;
+            s.ch0 = colours[3 * x];
+            s.ch1 = grey ? ZORV_Row(texHor, y)[x] : colours[3 * x + 1];
+            s.ch2 = grey ? ZORV_Row(texVer, y)[x] : colours[3 * x + 2];
+            const double evidence = std::log(fg.GMMProb(s)) - std::log(bg.GMMProb(s));
+            row[x] = (labels[x] != 0 ? evidence : -evidence) < kUncertainEvidence ? 1 : 0;
+        }
+    }
+    return trimap;
+}
+
 IplImage* ZORVSEHybrid::cropImageTrimap(IplImage* src, int w, int h, int top, int left) {
     if (!ZORV_CheckImageSize(w, h, "cropImageTrimap", 1762)) return nullptr;
     if (src == nullptr || top < 0 || left < 0 || left + w > src->width || top + h > src->height) {
@@ -94,7 +145,7 @@ IplImage* ZORVSEHybrid::assembleRefinedMask(const BandLayout& band) const {
         runStart[c] = x;
     }
     const ZORVSEGraph* graph = m_trimapGraph;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) num_threads(teamFor(int64_t{W} * H, kGrainCheap))
     for (int y = 0; y < H; ++y) {
         // Upscaled labels, then the band's undecided pixels from the cut.
         const unsigned char* from = ZORV_Row(labels, band.rowOf(y));
@@ -103,12 +154,12 @@ IplImage* ZORVSEHybrid::assembleRefinedMask(const BandLayout& band) const {
             std::memset(out + runStart[c], isObjectLabel(from[c]) ? 255 : 0,
                         static_cast<size_t>(runStart[c + 1] - runStart[c]));
         if (y < band.ymin || y > band.ymax) continue;
-        const std::vector<int32_t>& cols = band.columns(y);
-        const int32_t base = band.rowStart(y);
-        for (size_t k = 0; k < cols.size(); ++k) {
-            const int x = cols[k];
-            if (band.code(x, y) != kTrimapUndecided) continue;
-            out[x] = graph->getTreeofNode(base + static_cast<int32_t>(k)) == 1 ? 0 : 255;
+        const int32_t* cols = band.columns(y);
+        const int32_t base = band.rowStart(y), count = band.columnCount(y);
+        for (int32_t k = 0; k < count; ++k) {
+            const int32_t node = base + k;
+            if (band.code(node) != kTrimapUndecided) continue;
+            out[cols[k]] = graph->getTreeofNode(node) == 1 ? 0 : 255;
         }
     }
     return result;
@@ -122,10 +173,10 @@ IplImage* ZORVSEHybrid::intelligentUpscaling(IplImage* mask) {
     checkFullSize(W, H, 1811);
 
     StageClock clock;
-    IplImage* trimap = makeWorkingTrimap(mask);
+    IplImage* wide = uncertainBoundary(mask);
     checkFullSize(W, H, 1870);
     BandLayout band;
-    const bool found = trimap != nullptr && band.build(trimap, W, H);
+    const bool found = band.build(mask, wide, W, H, kBandRadius);
     m_boundWidthTrimap = band.xmax - band.xmin + 1;
     m_boundHeightTrimap = band.ymax - band.ymin + 1;
     int status = 0;
@@ -169,7 +220,7 @@ IplImage* ZORVSEHybrid::intelligentUpscaling(IplImage* mask) {
         delete m_trimapGraph;
         m_trimapGraph = nullptr;
     }
-    ZORV_ReleaseImage(&trimap);
+    ZORV_ReleaseImage(&wide);
     if (result == nullptr) result = nearestUpscale(mask);
     return result;
 }

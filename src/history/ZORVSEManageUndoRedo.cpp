@@ -11,6 +11,7 @@
 #include "ZORVSELog.h"
 #include "ZORVSEMarker.h"
 #include "ZORVSEMemory.h"
+#include "ZORVSETeam.h"
 
 namespace {
 // One slot per bit of a store word.
@@ -88,7 +89,7 @@ void ZORVSEManageUndoRedo::setMask(int slot, const IplImage* mask) {
     const int32_t w = width, h = height;
     const int32_t tiles = (w + kColumnTile - 1) / kColumnTile;
     const uint32_t bit = 1u << slot;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) num_threads(teamFor(int64_t{w} * h, kGrainCheap))
     for (int32_t t = 0; t < tiles; ++t) {
         const int32_t x0 = t * kColumnTile, n = std::min(w, x0 + kColumnTile) - x0;
         unsigned char block[kRowBlock][kColumnTile];
@@ -119,7 +120,7 @@ IplImage* ZORVSEManageUndoRedo::getMask(int slot) {
     if (mask == nullptr) return nullptr;
     const int32_t w = width, h = height;
     const int32_t tiles = (w + kColumnTile - 1) / kColumnTile;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) num_threads(teamFor(int64_t{w} * h, kGrainCheap))
     for (int32_t t = 0; t < tiles; ++t) {
         if (ZORV_RequestCancelled()) continue;
         const int32_t x0 = t * kColumnTile, n = std::min(w, x0 + kColumnTile) - x0;

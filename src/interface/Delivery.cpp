@@ -10,11 +10,13 @@
 #include <cassert>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 
 #include "EntryGuard.h"
 #include "ZORVSECancel.h"
 #include "ZORVSEImage.h"
 #include "ZORVSEInterfaceState.h"
+#include "ZORVSETeam.h"
 #include "ZORVSE_Lib.h"
 
 namespace {
@@ -33,17 +35,74 @@ constexpr uint8_t kOutlineFull = 255;
 constexpr int kDrawAllLevels = 255;
 // Terminator after each contour of the path array.
 constexpr int32_t kPathEnd = -1;
+// How far beyond the object's pixels the drawn outline can reach: half its
+// thickness plus the anti-aliasing's pixel, with room to spare.
+constexpr int kOutlineReach = kOutlineThickness + 2;
+
+// Where the image drawResultOutline returned last lies on the picture (its
+// top-left corner), for paintOutline.
+struct OutlinePlace {
+    const IplImage* image = nullptr;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+OutlinePlace g_outlinePlace;
+
+// Index of the first non-zero byte of p[0 .. n), or n; eight bytes a step.
+int firstNonZero(const unsigned char* p, int n) {
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, p + i, sizeof word);
+        if (word != 0) break;
+    }
+    while (i < n && p[i] == 0) ++i;
+    return i;
+}
+
+// Index of the last non-zero byte of p[0 .. n), or -1.
+int lastNonZero(const unsigned char* p, int n) {
+    int i = n;
+    for (; i >= 8; i -= 8) {
+        uint64_t word;
+        std::memcpy(&word, p + i - 8, sizeof word);
+        if (word != 0) break;
+    }
+    while (i > 0 && p[i - 1] == 0) --i;
+    return i - 1;
+}
+
+// The bounding box of the mask's non-zero pixels; width 0 when there is none.
+CvRect objectBox(const IplImage* mask) {
+    const int w = mask->width, h = mask->height;
+    int x0 = w, x1 = -1, y0 = h, y1 = -1;
+    for (int y = 0; y < h; ++y) {
+        const unsigned char* row = ZORV_Row(mask, y);
+        const int first = firstNonZero(row, w);
+        if (first == w) continue;
+        y0 = std::min(y0, y);
+        y1 = y;
+        x0 = std::min(x0, first);
+        // Only the part right of what is known to hold the object needs a look.
+        const int from = std::max(first, x1 + 1);
+        const int last = from < w ? lastNonZero(row + from, w - from) : -1;
+        if (last >= 0) x1 = std::max(x1, from + last);
+        x1 = std::max(x1, first);
+    }
+    if (y1 < 0) return cvRect(0, 0, 0, 0);
+    return cvRect(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+}
 
 // Runs body(x0, x1) on four OpenMP sections, one per quarter of the columns
 // [0, W/4), [W/4, W/2), [W/2, 3(W/4)), [3(W/4), W). The last quarter takes
 // the columns that W/4 leaves over, so every column is visited exactly once.
-// The team has four threads: more would have no section to run and would
-// only lengthen the start and the closing barrier of the team. It has fewer
-// when the runtime is limited to fewer (OMP_NUM_THREADS).
+// The team has at most four threads: more would have no section to run and
+// would only lengthen the start and the closing barrier of the team. It has
+// fewer when the runtime is limited to fewer (OMP_NUM_THREADS) or the picture
+// is small (teamFor).
 template <typename Body>
-void forColumnQuarters(int width, const Body& body) {
+void forColumnQuarters(int width, int height, const Body& body) {
     const int q = width / 4;
-    const int threads = std::min(4, omp_get_max_threads());
+    const int threads = std::min(4, teamFor(int64_t{width} * height, kGrainCheap));
 #pragma omp parallel sections num_threads(threads)
     {
 #pragma omp section
@@ -77,27 +136,42 @@ bool canDeliver(const char* function, const void* buffer) {
 // so without the frame an object that touches the picture's edge would be
 // outlined one pixel inside it. The offset maps the points back to picture
 // pixels.
-void findResultOutline() {
+namespace {
+
+// findResultOutline; returns the object's bounding box (width 0 without one).
+CvRect findOutline() {
     assert(g_resultMask != nullptr);
     const IplImage* mask = g_resultMask;
     releaseContourStorage();
     storage = cvCreateMemStorage(0);
+    // Only the object's bounding box is searched, framed by a pixel of
+    // background; the points are given in picture coordinates. Outside the
+    // box there is nothing to find.
+    const CvRect box = objectBox(mask);
+    if (box.width == 0) return box;
     IplImage* framed =
-        ZORV_CreateMask(mask->width + 2, mask->height + 2, "loadBlendedImageInfo", 493);
-    if (framed == nullptr) return;
-    cvCopyMakeBorder(mask, framed, cvPoint(1, 1), IPL_BORDER_CONSTANT, cvScalarAll(0));
+        ZORV_CreateMask(box.width + 2, box.height + 2, "loadBlendedImageInfo", 493);
+    if (framed == nullptr) return box;
+    CvMat inside;
+    cvGetSubRect(mask, &inside, box);
+    cvCopyMakeBorder(&inside, framed, cvPoint(1, 1), IPL_BORDER_CONSTANT, cvScalarAll(0));
     cvFindContours(framed, storage, &contours, sizeof(CvContour), CV_RETR_LIST,
-                   CV_CHAIN_APPROX_SIMPLE, cvPoint(-1, -1));
+                   CV_CHAIN_APPROX_SIMPLE, cvPoint(box.x - 1, box.y - 1));
     ZORV_ReleaseImage(&framed);
     if (contours != nullptr) g_hasContours = 1;
+    return box;
 }
+
+}  // namespace
+
+void findResultOutline() { findOutline(); }
 
 extern "C" void loadMaskImageInfo(uint8_t* mask) {
     guardedCall("loadMaskImageInfo", [&] {
         if (!canDeliver("loadMaskImageInfo", mask)) return;
         const IplImage* result = g_resultMask;
         const int w = result->width, h = result->height;
-        forColumnQuarters(w, [&](int x0, int x1) {
+        forColumnQuarters(w, h, [&](int x0, int x1) {
             for (int y = 0; y < h; ++y) {
                 const unsigned char* in = ZORV_Row(result, y);
                 uint8_t* out = mask + static_cast<size_t>(y) * w;
@@ -113,31 +187,57 @@ IplImage* drawResultOutline() {
     assert(result != nullptr);
     if (!ZORV_CheckImageSize(result->width, result->height, "loadBlendedImageInfo", 493))
         return nullptr;
-    IplImage* outline = ZORV_CreateMask(result->width, result->height, "loadBlendedImageInfo", 493);
+    // The outline is drawn only over the object's bounding box grown by the
+    // line's reach (a pixel when there is no object), clipped to the picture.
+    CvRect box = findOutline();
+    if (box.width == 0) box = cvRect(0, 0, 1, 1);
+    const int x0 = std::max(0, box.x - kOutlineReach), y0 = std::max(0, box.y - kOutlineReach);
+    const int x1 = std::min(result->width, box.x + box.width + kOutlineReach);
+    const int y1 = std::min(result->height, box.y + box.height + kOutlineReach);
+    IplImage* outline = ZORV_CreateMask(x1 - x0, y1 - y0, "loadBlendedImageInfo", 493);
     if (outline == nullptr) return nullptr;
     cvZero(outline);
     try {
-        findResultOutline();
         // A cancelled request drops the outline unused; no need to draw it.
         if (contours != nullptr && !ZORV_RequestCancelled())
             cvDrawContours(outline, contours, cvScalarAll(255), cvScalarAll(255), kDrawAllLevels,
-                           kOutlineThickness, kOutlineLineType, cvPoint(0, 0));
+                           kOutlineThickness, kOutlineLineType, cvPoint(-x0, -y0));
     } catch (...) {
         ZORV_ReleaseImage(&outline);
         throw;
     }
+    g_outlinePlace = {outline, x0, y0, outline->width, outline->height};
     return outline;
 }
 
 void paintOutline(const IplImage* outline, uint32_t* preview) {
+    // The image of the last drawResultOutline lies at its place on the
+    // picture of g_resultMask's width; any other covers the picture.
+    const bool placed = outline == g_outlinePlace.image && outline->width == g_outlinePlace.width &&
+                        outline->height == g_outlinePlace.height && g_resultMask != nullptr;
+    const int left = placed ? g_outlinePlace.x : 0, top = placed ? g_outlinePlace.y : 0;
+    const size_t stride = placed ? static_cast<size_t>(g_resultMask->width) : outline->width;
     const int w = outline->width, h = outline->height;
-    forColumnQuarters(w, [&](int x0, int x1) {
+    // The outline is a thin line: eight outline bytes at a time are skipped
+    // while they are all clear, and only its own words of the preview are
+    // touched.
+    forColumnQuarters(w, h, [&](int x0, int x1) {
         for (int y = 0; y < h; ++y) {
             const unsigned char* in = ZORV_Row(outline, y);
-            uint32_t* out = preview + static_cast<size_t>(y) * w;
-#pragma omp simd
-            for (int x = x0; x < x1; ++x)
+            uint32_t* out = preview + (top + y) * stride + left;
+            int x = x0;
+            while (x < x1) {
+                if (x + 8 <= x1) {
+                    uint64_t word;
+                    std::memcpy(&word, in + x, sizeof word);
+                    if (word == 0) {
+                        x += 8;
+                        continue;
+                    }
+                }
                 if (in[x] == kOutlineFull) out[x] = kOutlineWord;
+                ++x;
+            }
         }
     });
 }

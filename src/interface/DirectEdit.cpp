@@ -13,6 +13,7 @@
 #include "ZORVSELabels.h"
 #include "ZORVSEManageUndoRedo.h"
 #include "ZORVSEMarker.h"
+#include "ZORVSETeam.h"
 #include "ZORVSE_Lib.h"
 
 namespace {
@@ -34,7 +35,7 @@ IplImage* shownMaskOrEmpty(int width, int height) {
 // team takes one contiguous block of columns and walks it row by row.
 void applyDefiniteMarks(const IplImage* marker, IplImage* mask) {
     const int w = mask->width, h = mask->height;
-#pragma omp parallel
+#pragma omp parallel num_threads(teamFor(int64_t{w} * h, kGrainCheap))
     {
         const int threads = omp_get_num_threads(), t = omp_get_thread_num();
         const int x0 = static_cast<int>(static_cast<int64_t>(w) * t / threads);

@@ -7,6 +7,7 @@
 #include "ZORVSEInterfaceState.h"
 #include "ZORVSEManageUndoRedo.h"
 #include "ZORVSEMarker.h"
+#include "ZORVSETeam.h"
 #include "ZORVSE_Lib.h"
 
 namespace {
@@ -14,7 +15,7 @@ namespace {
 // Host word 0xAARRGGBB -> channels (B, G, R); alpha is dropped.
 void wordsToImage(const uint32_t* pixels, IplImage* image) {
     const int w = image->width, h = image->height;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) num_threads(teamFor(int64_t{w} * h, kGrainCheap))
     for (int y = 0; y < h; ++y) {
         const uint32_t* in = pixels + static_cast<size_t>(y) * w;
         unsigned char* out = ZORV_Row(image, y);
@@ -103,7 +104,7 @@ extern "C" void copySourceImage(uint32_t* out) {
             return;
         }
         const int w = image->width, h = image->height;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) num_threads(teamFor(int64_t{w} * h, kGrainCheap))
         for (int y = 0; y < h; ++y) {
             const unsigned char* in = ZORV_Row(image, y);
             uint32_t* row = out + static_cast<size_t>(y) * w;

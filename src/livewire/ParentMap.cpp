@@ -12,6 +12,7 @@
 #include "MinPriorityQueue.h"
 #include "PixelBuffer.h"
 #include "ZORVSEImage.h"
+#include "ZORVSETeam.h"
 #include "ZORVSE_Livewire.h"
 
 namespace {
@@ -39,7 +40,7 @@ bool checkSearchInput(IplImage* image, IplImage* labels, int row, int column) {
 // default team: H / T rows each, the first H mod T threads one more.
 void setupNodesParallel(IplImage* image, IplImage* labels, Node* nodes, double a) {
     const int H = image->height;
-#pragma omp parallel
+#pragma omp parallel num_threads(teamFor(int64_t{image->width} * H, kGrainHeavy))
     {
         const int threads = omp_get_num_threads();
         const int t = omp_get_thread_num();

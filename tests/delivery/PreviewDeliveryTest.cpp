@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <opencv2/imgproc.hpp>
 #include <random>
 #include <vector>
 
@@ -12,6 +13,7 @@
 namespace {
 
 constexpr uint32_t kYellow = 0xFFFFFF00u;
+using Path = std::vector<int32_t>;
 
 std::vector<uint32_t> randomWords(size_t n) {
     std::mt19937 rng(7);
@@ -105,3 +107,44 @@ TEST_F(DeliveryTest, PreviewDeliveryRefusesNullBufferAndMissingResult) {
 }
 
 }  // namespace
+
+TEST_F(DeliveryTest, OutlineOfASmallObjectIsTheOneDrawnOverTheWholePicture) {
+    // Blobs inside a window of a larger picture: in its middle, and against
+    // each corner (the outline's box then meets the picture's edges).
+    const int w = 907, h = 611;
+    cv::Mat noise(h, w, CV_32F);
+    cv::RNG rng(5);
+    rng.fill(noise, cv::RNG::UNIFORM, 0.0, 1.0);
+    cv::GaussianBlur(noise, noise, cv::Size(0, 0), 3.0);
+    const cv::Rect windows[] = {{300, 200, 150, 90}, {0, 0, 120, 80}, {w - 130, h - 70, 130, 70},
+                                {w - 1, 0, 1, 1}, {0, h - 40, 60, 40}};
+    for (const cv::Rect& window : windows) {
+        SCOPED_TRACE(::testing::Message() << window);
+        cv::Mat blobs = cv::Mat::zeros(h, w, CV_8U);
+        blobs(window).setTo(255, noise(window) > 0.5);
+        blobs.at<uint8_t>(window.y, window.x) = 255;  // never empty
+        plantMask(w, h, [&](int x, int y) { return blobs.at<uint8_t>(y, x) != 0; });
+
+        // The reference: contours of the whole mask, drawn over the whole picture.
+        std::vector<std::vector<cv::Point>> contours;
+        cv::findContours(blobs.clone(), contours, cv::RETR_LIST, cv::CHAIN_APPROX_SIMPLE);
+        cv::Mat drawn = cv::Mat::zeros(h, w, CV_8U);
+        cv::drawContours(drawn, contours, -1, cv::Scalar(255), 2, cv::LINE_AA);
+        const std::vector<uint32_t> host = randomWords(static_cast<size_t>(w) * h);
+        std::vector<uint32_t> expected = host;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (drawn.at<uint8_t>(y, x) == 255) expected[static_cast<size_t>(y) * w + x] = kYellow;
+
+        std::vector<uint32_t> preview = host;
+        loadBlendedImageInfo(preview.data());
+        EXPECT_TRUE(preview == expected);
+        Path want{static_cast<int32_t>(contours.size())};
+        for (const auto& c : contours) {
+            want.push_back(static_cast<int32_t>(c.size()));
+            for (const cv::Point& p : c) want.insert(want.end(), {p.x, p.y});
+            want.push_back(-1);
+        }
+        EXPECT_EQ(fetchPath(), want);
+    }
+}

@@ -25,14 +25,54 @@ Image randomBlobs(int w, int h, std::mt19937& rng) {
     return mask;
 }
 
+// The full-size trimap of the refinement, straight from its definition: on
+// the working mask upscaled by nearest neighbour, undecided where the square
+// window of the band's radius holds both labels or where the pixel is read
+// from a wide working pixel; rings (the side of their label) next to
+// undecided pixels; the rest outside.
+Image fullTrimap(const IplImage* mask, const IplImage* wide, int W, int H, int radius) {
+    Image up = makeImage(W, H, 1), wideUp = makeImage(W, H, 1, 0);
+    cvResize(mask, up.get(), CV_INTER_NN);
+    if (wide != nullptr) cvResize(wide, wideUp.get(), CV_INTER_NN);
+    // Object pixels in the rectangle [0, x) x [0, y).
+    std::vector<int64_t> sum(static_cast<size_t>(W + 1) * (H + 1), 0);
+    const auto at = [&](int x, int y) -> int64_t& { return sum[static_cast<size_t>(y) * (W + 1) + x]; };
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            at(x + 1, y + 1) = at(x, y + 1) + at(x + 1, y) - at(x, y) + (*up.at(x, y) != 0);
+    Image undecided = makeImage(W, H, 1, 0);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const int x0 = std::max(0, x - radius), x1 = std::min(W, x + radius + 1);
+            const int y0 = std::max(0, y - radius), y1 = std::min(H, y + radius + 1);
+            const int64_t ones = at(x1, y1) - at(x0, y1) - at(x1, y0) + at(x0, y0);
+            *undecided.at(x, y) = (ones > 0 && ones < int64_t{x1 - x0} * (y1 - y0)) || *wideUp.at(x, y);
+        }
+    Image codes = makeImage(W, H, 1, kTrimapExcluded);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            if (*undecided.at(x, y)) {
+                *codes.at(x, y) = kTrimapUndecided;
+                continue;
+            }
+            bool ring = false;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = x + dx, ny = y + dy;
+                    if (nx >= 0 && ny >= 0 && nx < W && ny < H && *undecided.at(nx, ny)) ring = true;
+                }
+            if (ring) *codes.at(x, y) = *up.at(x, y) ? kTrimapForeground : kTrimapBackground;
+        }
+    return codes;
+}
+
 // The refinement's cut as the graph over the band's whole bounding box, built
 // straight from its definition: every box pixel a node, pixels outside the
 // band without links. The full-size 0/255 result.
 Image boxGraphResult(ZORVSEHybrid& engine, const IplImage* mask) {
     const int W = ZORVSEMarker::m_originalWidth, H = ZORVSEMarker::m_originalHeight;
-    Image trimap(ZORVSEHybrid::makeWorkingTrimap(mask));
-    Image full = makeImage(W, H, 1);
-    cvResize(trimap.get(), full.get(), CV_INTER_NN);
+    Image wide(engine.uncertainBoundary(mask));
+    Image full = fullTrimap(mask, wide.get(), W, H, ZORVSEHybrid::kBandRadius);
     Image labels = makeImage(W, H, 1);
     cvResize(ZORVSEMarker::m_labelImage, labels.get(), CV_INTER_NN);
     int xmin = W, xmax = -1, ymin = H, ymax = -1;
@@ -61,37 +101,44 @@ Image boxGraphResult(ZORVSEHybrid& engine, const IplImage* mask) {
     float table[256];
     for (int k = 0; k < 256; ++k) table[k] = std::exp(static_cast<float>(-engine.m_beta * k * k));
     const float d = static_cast<float>(engine.m_lambda * 0.7071067932881648);
+    // Straight and diagonal link capacities between box pixels (x, y) and (nx, ny).
+    const auto link = [&](int x, int y, int nx, int ny) {
+        const unsigned char* c = colour.at(x, y);
+        const unsigned char* q = colour.at(nx, ny);
+        const float t0 = table[std::abs(c[0] - q[0])], t1 = table[std::abs(c[1] - q[1])],
+                    t2 = table[std::abs(c[2] - q[2])];
+        return nx == x || ny == y ? static_cast<float>(double(t0) * t1 * engine.m_lambda * t2)
+                                  : t0 * t1 * d * t2;
+    };
+    const int dx[8] = {-1, -1, 0, 1, 1, 1, 0, -1}, dy[8] = {0, -1, -1, -1, 0, 1, 1, 1};
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
+            // Undecided pixels take their t-links from the models, plus their
+            // links to ring pixels towards the ring's side (a ring, tied with
+            // 1000, never moves); ring and outside pixels carry nothing.
             const int node = y * w + x, t = *codes.at(x, y);
             const unsigned char* c = colour.at(x, y);
-            if (t == kTrimapExcluded) {
-                // Excluded nodes: no terminal capacity.
-            } else if (t == kTrimapBackground) {
-                graph.addtWeights(node, 0.0f, 1000.0f);
-            } else if (t == kTrimapForeground) {
-                graph.addtWeights(node, 1000.0f, 0.0f);
-            } else {
+            if (t == kTrimapUndecided) {
                 pixelVal s{double(c[0]), double(c[1]), double(c[2])};
                 if (ZORVSEMarker::m_isGreyScale) s = {double(c[0]), double(*texHor.at(x, y)),
                                                       double(*texVer.at(x, y))};
-                graph.addtWeights(node, -static_cast<float>(std::log(engine.m_bgModel.GMMProb(s))),
-                                  -static_cast<float>(std::log(engine.m_fgModel.GMMProb(s))));
+                float source = -static_cast<float>(std::log(engine.m_bgModel.GMMProb(s)));
+                float sink = -static_cast<float>(std::log(engine.m_fgModel.GMMProb(s)));
+                for (int k = 0; k < 8; ++k) {
+                    const int nx = x + dx[k], ny = y + dy[k];
+                    if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+                    const int nt = *codes.at(nx, ny);
+                    if (nt == kTrimapForeground) source += link(x, y, nx, ny);
+                    if (nt == kTrimapBackground) sink += link(x, y, nx, ny);
+                }
+                graph.addtWeights(node, source, sink);
             }
-            const int dx[4] = {-1, -1, 0, 1}, dy[4] = {0, -1, -1, -1};
             for (int k = 0; k < 4; ++k) {
                 const int nx = x + dx[k], ny = y + dy[k];
                 const bool outside = nx < 0 || ny < 0 || nx >= w;
                 const bool absent =
-                    outside || t == kTrimapExcluded || *codes.at(nx, ny) == kTrimapExcluded;
-                float cap = 0.0f;
-                if (!absent) {
-                    const unsigned char* q = colour.at(nx, ny);
-                    const float t0 = table[std::abs(c[0] - q[0])], t1 = table[std::abs(c[1] - q[1])],
-                                t2 = table[std::abs(c[2] - q[2])];
-                    cap = k % 2 == 0 ? static_cast<float>(double(t0) * t1 * engine.m_lambda * t2)
-                                     : t0 * t1 * d * t2;
-                }
+                    outside || t != kTrimapUndecided || *codes.at(nx, ny) != kTrimapUndecided;
+                const float cap = absent ? 0.0f : link(x, y, nx, ny);
                 graph.addEdge(node, 0, cap, cap, absent);
             }
         }
@@ -101,8 +148,8 @@ Image boxGraphResult(ZORVSEHybrid& engine, const IplImage* mask) {
         for (int x = 0; x < W; ++x) *result.at(x, y) = isObjectLabel(*labels.at(x, y)) ? 255 : 0;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            if (*codes.at(x, y) == kTrimapExcluded) {
-                // Nodes outside the band carry nothing and stay out of both trees.
+            if (*codes.at(x, y) != kTrimapUndecided) {
+                // Ring and outside nodes carry nothing and stay out of both trees.
                 EXPECT_EQ(graph.m_nodes[y * w + x].trCap, 0.0f);
                 EXPECT_EQ(graph.nodeTree(y * w + x), kFreeTree);
             }
@@ -110,6 +157,15 @@ Image boxGraphResult(ZORVSEHybrid& engine, const IplImage* mask) {
             *result.at(xmin + x, ymin + y) = graph.getTreeofNode(y * w + x) == 1 ? 0 : 255;
         }
     return result;
+}
+
+// The 0/1 mask of the object labels.
+Image objectOf(const IplImage* labels) {
+    Image mask = makeImage(labels->width, labels->height, 1, 0);
+    for (int y = 0; y < labels->height; ++y)
+        for (int x = 0; x < labels->width; ++x)
+            *mask.at(x, y) = isObjectLabel(ZORV_Row(labels, y)[x]) ? 1 : 0;
+    return mask;
 }
 
 int differences(const IplImage* a, const IplImage* b) {
@@ -199,13 +255,15 @@ TEST_F(Refinement, OnePixelMaskGivesTheBandOfItsUpscaledNeighbourhood) {
     *mask.at(100, 80) = 1;
     LogCapture log;
     Image result(engine->intelligentUpscaling(mask.get()));
-    // Working pixels 97..103 x 77..83 are the band: full 194..207 x 154..167.
-    EXPECT_TRUE(log.contains("I/Info: Passed: xmin:194, xmax:207, ymin:154, ymax:167"));
-    EXPECT_TRUE(log.contains("I/Info: m_boundWidthTrimap:14, m_boundHeightTrimap:14"));
+    // Full 200..201 x 160..161 are the object: undecided within the band's
+    // radius (4), and a ring around that, make the band 195..206 x 155..166
+    // (the working pixels around the dot, even where wide, lie inside it).
+    EXPECT_TRUE(log.contains("I/Info: Passed: xmin:195, xmax:206, ymin:155, ymax:166"));
+    EXPECT_TRUE(log.contains("I/Info: m_boundWidthTrimap:12, m_boundHeightTrimap:12"));
     ASSERT_NE(result.get(), nullptr);
     for (int y = 0; y < 480; ++y)
         for (int x = 0; x < 640; ++x) {
-            const bool nearDot = x >= 194 && x <= 207 && y >= 154 && y <= 167;
+            const bool nearDot = x >= 195 && x <= 206 && y >= 155 && y <= 166;
             if (!nearDot && *result.at(x, y) != 0) {
                 // Away from the band the upscaled labels stand.
                 const unsigned char label = ZORV_Row(ZORVSEMarker::m_labelImage, y / 2)[x / 2];
@@ -218,14 +276,17 @@ TEST_F(Refinement, BandGraphCutsAsTheGraphOverTheWholeBoxOnRandomMasks) {
     const struct {
         int w, h;
         bool grey;
-    } cases[] = {{640, 480, false}, {500, 300, false}, {640, 480, true}};
+    } cases[] = {{640, 480, false}, {500, 300, false}, {640, 480, true}, {1280, 960, false}};
     std::mt19937 rng(11);
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.w << " x " << c.h << (c.grey ? " grey" : ""));
         segmentScene(c.w, c.h, c.grey);
         ASSERT_EQ(ZORVSEMarker::m_isGreyScale, c.grey);
-        for (int round = 0; round < 3; ++round) {
-            Image mask = randomBlobs(engine->m_imageWidth, engine->m_imageHeight, rng);
+        for (int round = 0; round < 4; ++round) {
+            // Random blobs (their edges mostly uncertain, the band wide) and
+            // the cut's own object (its edge certain, the band narrow).
+            Image mask = round < 3 ? randomBlobs(engine->m_imageWidth, engine->m_imageHeight, rng)
+                                   : objectOf(ZORVSEMarker::m_labelImage);
             const Image expected = boxGraphResult(*engine, mask.get());
             Image ours(engine->intelligentUpscaling(mask.get()));
             ASSERT_NE(ours.get(), nullptr);
