@@ -159,7 +159,10 @@ extern "C" int zorvseHostOutline(const int32_t* xy, int count, int add) {
         std::string error;
         if (!clampedPoints(xy, count, 3, s.width, s.height, points, error))
             return fail(ZORVSE_HOST_BAD_ARGUMENT, "outline: " + error);
-        drawOutline(s.width, s.height, marks(s), points);
+        if (add)
+            drawOutline(s.width, s.height, marks(s), points);
+        else
+            drawRemovingOutline(s.width, s.height, marks(s), points);
         return gesture("outline", s, std::move(points),
                        add ? kOutlineAdd : kOutlineRemove, Request::Segment);
     });

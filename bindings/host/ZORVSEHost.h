@@ -103,7 +103,9 @@ void zorvseHostClose(void);
 int zorvseHostBoxCut(int x1, int y1, int x2, int y2);
 
 /* A closed outline (the last point joins the first): add != 0 adds its
- * inside to the object, add == 0 removes it; the cut is refined around it. */
+ * inside to the object, add == 0 removes it; the cut is refined around it:
+ * near the line the border follows the picture's edges (marks as drawn by
+ * zorvseHostDrawOutline and zorvseHostDrawRemovingOutline). */
 int zorvseHostOutline(const int32_t* xy, int count, int add);
 
 /* A brush of the given radius (>= 1) along the points: foreground != 0
@@ -172,12 +174,20 @@ int zorvseHostOutlines(int32_t* out, int capacity);
  * library codes, row-major, written whole (0 outside the marks). Points are
  * clamped to the picture first.
  *   box:     code 4 (probable object) on the rectangle, edges included;
- *   outline: code 4 on the closed polygon's inside and its edge;
+ *   outline: code 4 on the closed polygon's inside and its edge (the adding
+ *            outline);
+ *   removing outline: the same pixels, code 3 (probable background) on those
+ *            within sqrt(width * height) * 5 % of the outside of the polygon
+ *            and code 1 (background) on those deeper inside, so that the cut
+ *            takes the inside for background and only moves the border near
+ *            the line to where the picture shows one;
  *   brush:   `code` on discs of `radius` at the points and strokes
  *            2 * radius + 1 wide between consecutive points.
  */
 int zorvseHostDrawBox(int width, int height, int32_t* marks, int x1, int y1, int x2, int y2);
 int zorvseHostDrawOutline(int width, int height, int32_t* marks, const int32_t* xy, int count);
+int zorvseHostDrawRemovingOutline(int width, int height, int32_t* marks, const int32_t* xy,
+                                  int count);
 int zorvseHostDrawBrush(int width, int height, int32_t* marks, const int32_t* xy, int count,
                         int radius, int32_t code);
 
