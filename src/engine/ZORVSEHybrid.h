@@ -82,8 +82,11 @@ class ZORVSEHybrid {
 
     // Full-size marker (label codes) -> working-size m_labelImage: brush bands,
     // previous result as hard labels, the stroke path as unknown. A brush
-    // stroke's marker is changed in place.
-    void setLabelImage(IplImage* marker);
+    // stroke's marker is changed in place. With PreviousResult::Ignore the
+    // labels are those of an empty history and m_prevResult stays null, so
+    // the result is not merged with the one shown either (a new cut).
+    enum class PreviousResult { Refine, Ignore };
+    void setLabelImage(IplImage* marker, PreviousResult previous = PreviousResult::Refine);
     void addUnknownRegion();   // the stroke path, closed, as a 3-pixel ribbon of 0
     int computeBoundingBox();  // sets the working region; result unused
     // The working region of a working-size image, as a new image with the

@@ -97,7 +97,7 @@ Box scanLabels(const IplImage* labels, int a, int b) {
 
 }  // namespace
 
-void ZORVSEHybrid::setLabelImage(IplImage* marker) {
+void ZORVSEHybrid::setLabelImage(IplImage* marker, PreviousResult previousResult) {
     ZORV_ReleaseImage(&ZORVSEMarker::m_labelImage);
     ZORV_ReleaseImage(&ZORVSEMarker::m_prevResult);
     if (marker == nullptr || ZORVSEMarker::m_srcImage == nullptr) {
@@ -110,7 +110,8 @@ void ZORVSEHybrid::setLabelImage(IplImage* marker) {
     if (strokeType == STROKE_BRUSH_FG) growBrush(marker, LABEL_FG, LABEL_PR_FG);
     if (strokeType == STROKE_BRUSH_BG) growBrush(marker, LABEL_BG, LABEL_PR_BG);
 
-    ZORVSEMarker::m_prevResult = ZORVSEManageUndoRedo::prevMask();
+    if (previousResult == PreviousResult::Refine)
+        ZORVSEMarker::m_prevResult = ZORVSEManageUndoRedo::prevMask();
     const IplImage* previous = ZORVSEMarker::m_prevResult;
     if (previous != nullptr &&
         (previous->width != marker->width || previous->height != marker->height)) {

@@ -122,6 +122,7 @@ extern "C" int deinitSegmentation(void) {
         ZORVSEMarker::dellocator();
         ZORVSEManageUndoRedo::deallocate();
         destroyEngine();
+        g_newCut = false;
         return 0;
     });
 }
@@ -131,6 +132,7 @@ extern "C" int resetSegmentationInterface(void) {
         ZORVSEMarker::resetMarkers();
         ZORVSEManageUndoRedo::reset();
         releaseContourStorage();
+        g_newCut = false;
         return 0;
     });
 }

@@ -139,6 +139,16 @@ TEST_F(HostKitTest, HistoryThroughTouchUpsUndoAndRedo) {
     EXPECT_EQ(zorvseHostCanRedo(), 0);
     EXPECT_EQ(zorvseHostCanUndo(), 0);
 
+    // A second box ignores the result shown, gives what a first box gives,
+    // and can be undone.
+    ASSERT_EQ(zorvseHostTouchUp(corner, 4, 2, 1), ZORVSE_HOST_OK);
+    ASSERT_EQ(boxCut(), ZORVSE_HOST_OK);
+    EXPECT_EQ(mask(), cut);
+    ASSERT_EQ(zorvseHostUndo(), ZORVSE_HOST_OK);
+    EXPECT_EQ(mask(), touched);
+    ASSERT_EQ(zorvseHostRedo(), ZORVSE_HOST_OK);
+    EXPECT_EQ(mask(), cut);
+
     // A removing outline never adds object, a background brush through the
     // object takes it away; reset forgets everything.
     const int32_t right[] = {80, pic_.y1, pic_.x2, pic_.y1, pic_.x2, pic_.y2, 80, pic_.y2};
