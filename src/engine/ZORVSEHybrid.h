@@ -139,6 +139,12 @@ class ZORVSEHybrid {
     // result plus its new object pixels, a removing one the previous result
     // less its new background pixels; outside, the previous result stays.
     void mergeWithPrevious(IplImage* mask) const;
+    // Every pixel the gesture's marker leaves at 0 ends as the labels fixed it:
+    // the previous result, or background without one. The stroke's ribbon of
+    // unknown, the full-size band and the pinhole filling reach a pixel or
+    // more past the marks; without this a box could bring in object outside
+    // itself (all of a tiny picture). Needs the marker of setLabelImage.
+    void keepUnmarkedPixels(IplImage* mask) const;
     // The mask lines [begin, end) of the working-region lines start ..
     // start + length - 1 (a working picture of `working` lines upscaled to
     // `full`): the lines the nearest-neighbour upscaling reads from inside
@@ -238,4 +244,7 @@ class ZORVSEHybrid {
     ZORVSENlinkWeights* m_nlinkWeights;  // one record per working pixel, index x + y * m_imageWidth
     ZORVSEColorModel m_fgModel;          // object colours, trained on labels 2 and 4
     ZORVSEColorModel m_bgModel;          // background colours, trained on labels 1 and 3
+    // The full-size marker given to setLabelImage, not owned; null outside
+    // the segment() that follows it.
+    const IplImage* m_gestureMarks = nullptr;
 };

@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "BoxInsideCases.h"
 #include "HostKitFixture.h"
 
 namespace {
@@ -166,6 +167,19 @@ TEST_F(HostKitTest, HistoryThroughTouchUpsUndoAndRedo) {
     std::vector<uint32_t> preview(pic_.pixels.size());
     ASSERT_EQ(zorvseHostPreview(preview.data(), preview.size()), ZORVSE_HOST_OK);
     EXPECT_EQ(preview, pic_.pixels);  // the plain picture, no outline
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HostKitTest, BoxNeverMarksObjectOutsideItself) {
+    for (BoxInsideCase c : boxInsideCases()) {
+        pic_ = boxInsidePicture(c);
+        ASSERT_EQ(zorvseHostLoad(c.w, c.h, pic_.pixels.data()), ZORVSE_HOST_OK);
+        EXPECT_TRUE(zorvseHostShowsResult(zorvseHostBoxCut(c.x1, c.y1, c.x2, c.y2))) << describe(c);
+        EXPECT_EQ(objectOutsideBox(mask(), c, [](uint8_t v) { return v == 1; }), 0) << describe(c);
+    }
 }
 
 }  // namespace
