@@ -183,3 +183,55 @@ TEST_F(HostKitTest, BoxNeverMarksObjectOutsideItself) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HostKitTest, BoxWarningsShowTheirResultAndKeepItInTheHistory) {
+    EXPECT_EQ(zorvseHostObjectPixels(), -1);  // no picture
+    load(160, 120);
+    EXPECT_EQ(zorvseHostObjectPixels(), 0);
+    ASSERT_EQ(boxCut(), ZORVSE_HOST_OK);
+    const std::vector<uint8_t> cut = mask();
+    long long objects = 0;
+    for (uint8_t v : cut) objects += v;
+    EXPECT_GT(objects, 1000);
+    EXPECT_EQ(zorvseHostObjectPixels(), objects);
+
+    struct Warning {
+        const char* what;
+        int x1, y1, x2, y2;
+        int status;
+        const char* message;
+    };
+    for (const Warning& w : {
+             // The background only, away from the object.
+             Warning{"no object", 0, 0, 15, 15, ZORVSE_HOST_NO_OBJECT, "boxCut: no object found inside the box"},
+             Warning{"whole picture", -5, -5, 500, 500, ZORVSE_HOST_WHOLE_PICTURE, "boxCut: the box covers the whole picture"},
+         }) {
+        const int status = zorvseHostBoxCut(w.x1, w.y1, w.x2, w.y2);
+        EXPECT_EQ(status, w.status) << w.what;
+        EXPECT_TRUE(zorvseHostShowsResult(status)) << w.what;
+        EXPECT_NE(std::strstr(zorvseHostLastError(), w.message), nullptr) << w.what << ": " << zorvseHostLastError();
+        EXPECT_EQ(zorvseHostHasResult(), 1) << w.what;
+        const std::vector<uint8_t> shown = mask();
+        long long n = 0;
+        for (uint8_t v : shown) n += v;
+        EXPECT_EQ(zorvseHostObjectPixels(), n) << w.what;
+        if (w.status == ZORVSE_HOST_NO_OBJECT) {
+            EXPECT_EQ(n, 0) << w.what;
+        }
+        // In the history: undo returns to the cut before it.
+        ASSERT_EQ(zorvseHostUndo(), ZORVSE_HOST_OK) << w.what;
+        EXPECT_EQ(mask(), cut) << w.what;
+        EXPECT_EQ(zorvseHostObjectPixels(), objects) << w.what;
+        EXPECT_STREQ(zorvseHostLastError(), "") << w.what;
+    }
+
+    for (int status = ZORVSE_HOST_OK; status <= ZORVSE_HOST_WHOLE_PICTURE + 1; ++status)
+        EXPECT_EQ(zorvseHostShowsResult(status),
+                  status == ZORVSE_HOST_OK || status == ZORVSE_HOST_NO_OBJECT ||
+                      status == ZORVSE_HOST_WHOLE_PICTURE)
+            << status;
+}
+
+}  // namespace
