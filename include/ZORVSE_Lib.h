@@ -119,7 +119,7 @@ int setMarkerImage(int width, int height, const int32_t* marks, int strokeType);
 /*
  * Runs one interactive step on the gesture set by setCurrentMarkerVector and
  * setMarkerImage, refining the result currently shown (the newest history
- * entry), and delivers the outcome:
+ * entry; after beginNewCut, as if none were shown), and delivers the outcome:
  *   - `mask` (width * height bytes of the loaded picture, written) receives
  *     the new result in the host mask format of loadMaskImageInfo;
  *   - `preview` (width * height host words of the loaded picture, read and
