@@ -119,7 +119,7 @@ int setMarkerImage(int width, int height, const int32_t* marks, int strokeType);
 /*
  * Runs one interactive step on the gesture set by setCurrentMarkerVector and
  * setMarkerImage, refining the result currently shown (the newest history
- * entry), and delivers the outcome:
+ * entry; after beginNewCut, as if none were shown), and delivers the outcome:
  *   - `mask` (width * height bytes of the loaded picture, written) receives
  *     the new result in the host mask format of loadMaskImageInfo;
  *   - `preview` (width * height host words of the loaded picture, read and
@@ -140,6 +140,28 @@ int setMarkerImage(int width, int height, const int32_t* marks, int strokeType);
  * Returns 0, or -1 when the request tore the state down.
  */
 int processSegment(int width, int height, int stride, uint32_t* preview, uint8_t* mask);
+
+/*
+ * Makes the next segmentation a new cut that keeps the history: the next
+ * processSegment that has a marker image ignores the result shown, as the
+ * first gesture on a picture does (outside the marks everything is
+ * background, and the new result is not merged with the one shown), but it
+ * pushes its result on the history like any gesture, so that undo returns to
+ * the result shown before it. A host calls it before the request of a new
+ * box, instead of resetSegmentationInterface, so that a box that is cancelled
+ * or runs over the time limit leaves the result shown and the history as
+ * they were, and a completed one can be undone.
+ * It holds for the next request only: that request ends it whatever its
+ * outcome (a result, a cancellation, the time limit, no marker image), and
+ * so does every other request (cutOutImage, undo, redo, doSegmentationBB),
+ * resetSegmentationInterface, setSourceImage and deinitSegmentation. A
+ * request refused for misuse leaves it set for the corrected call. Calling it
+ * twice is calling it once.
+ * Requires the Ready state; without it the call is refused with an "Error"
+ * line and nothing changes. This entry point is an addition to the classic
+ * set: a host that never calls it sees no difference. Returns 0.
+ */
+int beginNewCut(void);
 
 /*
  * Cuts out the object inside a rectangle in one call: loads the picture

@@ -1,6 +1,7 @@
 #include "HostDrawing.h"
 
 #include <algorithm>
+#include <cmath>
 #include <opencv2/imgproc.hpp>
 
 #include "HostErrors.h"
@@ -12,6 +13,11 @@ namespace {
 
 // OpenCV draws lines at most this thick.
 constexpr int kThickest = 32767;
+// Inside a removing outline, the band along the outline that the cut decides
+// is this fraction of sqrt(W * H) wide, the width of the band the library
+// grows around a brush: a hand-drawn outline strays about that far from the
+// edge it follows. Deeper inside, the user's meaning is plain.
+constexpr double kRemovingBandFraction = 0.05;
 
 std::vector<cv::Point> cvPoints(const std::vector<int32_t>& points) {
     std::vector<cv::Point> out;
@@ -75,6 +81,31 @@ void drawOutline(int width, int height, int32_t* marks, const std::vector<int32_
     cv::polylines(m, polygon, true, cv::Scalar(kMarkProbableForeground));
 }
 
+void drawRemovingOutline(int width, int height, int32_t* marks, const std::vector<int32_t>& points) {
+    wrap(width, height, marks);
+    std::vector<cv::Point> p = cvPoints(points);
+    const cv::Rect bounds = cv::boundingRect(p);
+    // The polygon on its bounding box with a free pixel all round, so that
+    // every inside pixel has an outside pixel to measure its depth from.
+    const cv::Point shift(1 - bounds.x, 1 - bounds.y);
+    for (cv::Point& q : p) q += shift;
+    cv::Mat inside(bounds.height + 2, bounds.width + 2, CV_8UC1, cv::Scalar(0));
+    const std::vector<std::vector<cv::Point>> polygon{p};
+    cv::fillPoly(inside, polygon, cv::Scalar(255));
+    cv::polylines(inside, polygon, true, cv::Scalar(255));
+    cv::Mat depth;
+    cv::distanceTransform(inside, depth, cv::DIST_L2, cv::DIST_MASK_3);
+    const float band = static_cast<float>(
+        std::sqrt(static_cast<double>(width) * static_cast<double>(height)) * kRemovingBandFraction);
+    for (int y = 0; y < bounds.height; ++y) {
+        const uint8_t* in = inside.ptr<uint8_t>(y + 1) + 1;
+        const float* d = depth.ptr<float>(y + 1) + 1;
+        int32_t* out = marks + static_cast<size_t>(bounds.y + y) * width + bounds.x;
+        for (int x = 0; x < bounds.width; ++x)
+            if (in[x]) out[x] = d[x] > band ? kMarkBackground : kMarkProbableBackground;
+    }
+}
+
 void drawBrush(int width, int height, int32_t* marks, const std::vector<int32_t>& points,
                int radius, int32_t code) {
     cv::Mat m = wrap(width, height, marks);
@@ -124,6 +155,19 @@ extern "C" int zorvseHostDrawOutline(int width, int height, int32_t* marks, cons
         if (!clampedPoints(xy, count, 3, width, height, points, error))
             return fail(ZORVSE_HOST_BAD_ARGUMENT, "drawOutline: " + error);
         drawOutline(width, height, marks, points);
+        return succeed();
+    });
+}
+
+extern "C" int zorvseHostDrawRemovingOutline(int width, int height, int32_t* marks,
+                                             const int32_t* xy, int count) {
+    return guarded("drawRemovingOutline", [&] {
+        if (const int status = checkMarks("drawRemovingOutline", width, height, marks)) return status;
+        std::vector<int32_t> points;
+        std::string error;
+        if (!clampedPoints(xy, count, 3, width, height, points, error))
+            return fail(ZORVSE_HOST_BAD_ARGUMENT, "drawRemovingOutline: " + error);
+        drawRemovingOutline(width, height, marks, points);
         return succeed();
     });
 }

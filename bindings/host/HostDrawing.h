@@ -9,7 +9,8 @@
 namespace zorvse_host {
 
 // Library marker codes and stroke types.
-constexpr int32_t kMarkBackground = 1, kMarkForeground = 2, kMarkProbableForeground = 4;
+constexpr int32_t kMarkBackground = 1, kMarkForeground = 2, kMarkProbableBackground = 3,
+                  kMarkProbableForeground = 4;
 constexpr int kOutlineAdd = 0, kOutlineRemove = 1, kBrushForeground = 2, kBrushBackground = 3;
 
 // A checked point list x0, y0, x1, y1, ... clamped to the picture, as the
@@ -26,6 +27,7 @@ bool clipBox(int width, int height, int& x1, int& y1, int& x2, int& y2);
 // already clamped/clipped; the radius is at least 1.
 void drawBox(int width, int height, int32_t* marks, int x1, int y1, int x2, int y2);
 void drawOutline(int width, int height, int32_t* marks, const std::vector<int32_t>& points);
+void drawRemovingOutline(int width, int height, int32_t* marks, const std::vector<int32_t>& points);
 void drawBrush(int width, int height, int32_t* marks, const std::vector<int32_t>& points,
                int radius, int32_t code);
 

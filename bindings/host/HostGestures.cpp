@@ -68,9 +68,7 @@ int run(const char* call, Session& s, Request request) {
         fetchOutlines();
         return succeed();
     }
-    // A box that gave no result has already forgotten the earlier ones; the
-    // library wrote the plain picture into the preview.
-    if (!s.shown.hasResult) s.shown.preview.swap(preview);
+    // No result: the library's history is as it was, and so is what is shown.
     if (cancelled) return fail(ZORVSE_HOST_CANCELLED, std::string(call) + ": cancelled");
     return fail(ZORVSE_HOST_NO_RESULT,
                 std::string(call) + ": no result (the cut ran over the library's time limit)");
@@ -134,9 +132,9 @@ extern "C" int zorvseHostBoxCut(int x1, int y1, int x2, int y2) {
                             std::to_string(s.width) + " x " + std::to_string(s.height) +
                             " picture");
         drawBox(s.width, s.height, marks(s), x1, y1, x2, y2);
-        // A box starts the cut afresh: the earlier results and their history go.
-        resetSegmentationInterface();
-        s.shown.forget();
+        // A box starts a new cut, which ignores the result shown but goes on
+        // the history: undo returns to it, and a cancel leaves it shown.
+        beginNewCut();
         const int status = gesture("boxCut", s, {x1, y1, x2, y1, x2, y2, x1, y2}, kOutlineAdd,
                                    Request::Segment);
         if (status != ZORVSE_HOST_OK) return status;
@@ -159,7 +157,10 @@ extern "C" int zorvseHostOutline(const int32_t* xy, int count, int add) {
         std::string error;
         if (!clampedPoints(xy, count, 3, s.width, s.height, points, error))
             return fail(ZORVSE_HOST_BAD_ARGUMENT, "outline: " + error);
-        drawOutline(s.width, s.height, marks(s), points);
+        if (add)
+            drawOutline(s.width, s.height, marks(s), points);
+        else
+            drawRemovingOutline(s.width, s.height, marks(s), points);
         return gesture("outline", s, std::move(points),
                        add ? kOutlineAdd : kOutlineRemove, Request::Segment);
     });

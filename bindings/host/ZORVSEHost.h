@@ -88,22 +88,26 @@ void zorvseHostClose(void);
  * Each gesture needs a loaded picture (else ZORVSE_HOST_BAD_STATE). One that
  * succeeds becomes the newest history entry and what the session shows.
  * One that is cancelled returns ZORVSE_HOST_CANCELLED and one that ran over
- * the library's time limit ZORVSE_HOST_NO_RESULT; after either the session
- * shows what it showed before and the history is as it was (except after a
- * box, which forgets both before it cuts), and the next gesture runs
- * normally (the kit clears the library's pending cancellation).
+ * the library's time limit ZORVSE_HOST_NO_RESULT; after either, and after
+ * any other failure, the session shows what it showed before and the history
+ * is as it was (the box included), and the next gesture runs normally (the
+ * kit clears the library's pending cancellation).
  * Point lists are `count` int32 values x0, y0, x1, y1, ... (count even,
  * at least 2 for a brush or touch-up, at least 6 for an outline).
  */
 
 /* A rectangle around the object, corners inclusive and in either order;
- * clipped to the picture, refused when no pixel of it lies inside. Starts
- * the cut afresh: the earlier results and their history are forgotten
- * first, so a box that is cancelled leaves no result shown. */
+ * clipped to the picture, refused when no pixel of it lies inside. Starts a
+ * new cut: the result shown plays no part in it (beginNewCut), but it stays
+ * in the history, so Undo after a box returns to the result before it, and a
+ * box that is cancelled leaves the result shown and the history as they
+ * were. */
 int zorvseHostBoxCut(int x1, int y1, int x2, int y2);
 
 /* A closed outline (the last point joins the first): add != 0 adds its
- * inside to the object, add == 0 removes it; the cut is refined around it. */
+ * inside to the object, add == 0 removes it; the cut is refined around it:
+ * near the line the border follows the picture's edges (marks as drawn by
+ * zorvseHostDrawOutline and zorvseHostDrawRemovingOutline). */
 int zorvseHostOutline(const int32_t* xy, int count, int add);
 
 /* A brush of the given radius (>= 1) along the points: foreground != 0
@@ -172,12 +176,20 @@ int zorvseHostOutlines(int32_t* out, int capacity);
  * library codes, row-major, written whole (0 outside the marks). Points are
  * clamped to the picture first.
  *   box:     code 4 (probable object) on the rectangle, edges included;
- *   outline: code 4 on the closed polygon's inside and its edge;
+ *   outline: code 4 on the closed polygon's inside and its edge (the adding
+ *            outline);
+ *   removing outline: the same pixels, code 3 (probable background) on those
+ *            within sqrt(width * height) * 5 % of the outside of the polygon
+ *            and code 1 (background) on those deeper inside, so that the cut
+ *            takes the inside for background and only moves the border near
+ *            the line to where the picture shows one;
  *   brush:   `code` on discs of `radius` at the points and strokes
  *            2 * radius + 1 wide between consecutive points.
  */
 int zorvseHostDrawBox(int width, int height, int32_t* marks, int x1, int y1, int x2, int y2);
 int zorvseHostDrawOutline(int width, int height, int32_t* marks, const int32_t* xy, int count);
+int zorvseHostDrawRemovingOutline(int width, int height, int32_t* marks, const int32_t* xy,
+                                  int count);
 int zorvseHostDrawBrush(int width, int height, int32_t* marks, const int32_t* xy, int count,
                         int radius, int32_t code);
 

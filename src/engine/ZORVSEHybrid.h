@@ -82,8 +82,11 @@ class ZORVSEHybrid {
 
     // Full-size marker (label codes) -> working-size m_labelImage: brush bands,
     // previous result as hard labels, the stroke path as unknown. A brush
-    // stroke's marker is changed in place.
-    void setLabelImage(IplImage* marker);
+    // stroke's marker is changed in place. With PreviousResult::Ignore the
+    // labels are those of an empty history and m_prevResult stays null, so
+    // the result is not merged with the one shown either (a new cut).
+    enum class PreviousResult { Refine, Ignore };
+    void setLabelImage(IplImage* marker, PreviousResult previous = PreviousResult::Refine);
     void addUnknownRegion();   // the stroke path, closed, as a 3-pixel ribbon of 0
     int computeBoundingBox();  // sets the working region; result unused
     // The working region of a working-size image, as a new image with the
@@ -136,6 +139,12 @@ class ZORVSEHybrid {
     // result plus its new object pixels, a removing one the previous result
     // less its new background pixels; outside, the previous result stays.
     void mergeWithPrevious(IplImage* mask) const;
+    // Every pixel the gesture's marker leaves at 0 ends as the labels fixed it:
+    // the previous result, or background without one. The stroke's ribbon of
+    // unknown, the full-size band and the pinhole filling reach a pixel or
+    // more past the marks; without this a box could bring in object outside
+    // itself (all of a tiny picture). Needs the marker of setLabelImage.
+    void keepUnmarkedPixels(IplImage* mask) const;
     // The mask lines [begin, end) of the working-region lines start ..
     // start + length - 1 (a working picture of `working` lines upscaled to
     // `full`): the lines the nearest-neighbour upscaling reads from inside
@@ -244,4 +253,7 @@ class ZORVSEHybrid {
     ZORVSENlinkWeights* m_nlinkWeights;  // one record per working pixel, index x + y * m_imageWidth
     ZORVSEColorModel m_fgModel;          // object colours, trained on labels 2 and 4
     ZORVSEColorModel m_bgModel;          // background colours, trained on labels 1 and 3
+    // The full-size marker given to setLabelImage, not owned; null outside
+    // the segment() that follows it.
+    const IplImage* m_gestureMarks = nullptr;
 };

@@ -178,6 +178,11 @@ void ZORVSEHybrid::keepTrialLabels(int iteration) {
 }
 
 IplImage* ZORVSEHybrid::segment() {
+    // The marker of setLabelImage lives only until the end of its request.
+    struct ForgetMarks {
+        const IplImage*& marks;
+        ~ForgetMarks() { marks = nullptr; }
+    } forgetMarks{m_gestureMarks};
     m_stageTimes = StageTimes{};
     if (!readyToSegment()) return nullptr;
     std::vector<pixelVal> fgSamples, bgSamples;

@@ -98,7 +98,8 @@ Box scanLabels(const IplImage* labels, int a, int b) {
 
 }  // namespace
 
-void ZORVSEHybrid::setLabelImage(IplImage* marker) {
+void ZORVSEHybrid::setLabelImage(IplImage* marker, PreviousResult previousResult) {
+    m_gestureMarks = nullptr;
     ZORV_ReleaseImage(&ZORVSEMarker::m_labelImage);
     ZORV_ReleaseImage(&ZORVSEMarker::m_prevResult);
     if (marker == nullptr || ZORVSEMarker::m_srcImage == nullptr) {
@@ -107,11 +108,13 @@ void ZORVSEHybrid::setLabelImage(IplImage* marker) {
         return;
     }
     assert(marker->nChannels == 1 && marker->depth == IPL_DEPTH_8U);
+    m_gestureMarks = marker;
     const int32_t strokeType = ZORVSEMarker::currentStroke.strokeType;
     if (strokeType == STROKE_BRUSH_FG) growBrush(marker, LABEL_FG, LABEL_PR_FG);
     if (strokeType == STROKE_BRUSH_BG) growBrush(marker, LABEL_BG, LABEL_PR_BG);
 
-    ZORVSEMarker::m_prevResult = ZORVSEManageUndoRedo::prevMask();
+    if (previousResult == PreviousResult::Refine)
+        ZORVSEMarker::m_prevResult = ZORVSEManageUndoRedo::prevMask();
     const IplImage* previous = ZORVSEMarker::m_prevResult;
     if (previous != nullptr &&
         (previous->width != marker->width || previous->height != marker->height)) {

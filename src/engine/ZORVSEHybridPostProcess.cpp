@@ -27,6 +27,7 @@ void ZORVSEHybrid::postProcess(IplImage* result) {
             break;  // a removing outline is not cleaned up
     }
     mergeWithPrevious(result);
+    keepUnmarkedPixels(result);
 }
 
 ZORVSEHybrid::Span ZORVSEHybrid::regionSpan(int start, int length, int working, int full) {
@@ -76,5 +77,23 @@ void ZORVSEHybrid::mergeWithPrevious(IplImage* mask) const {
         maskrows::copyDiffering(out, before, 0, x0);
         maskrows::keepValueElseCopy(out, before, brought, x0, x1);
         maskrows::copyDiffering(out, before, x1, mask->width);
+    }
+}
+
+void ZORVSEHybrid::keepUnmarkedPixels(IplImage* mask) const {
+    const IplImage* marks = m_gestureMarks;
+    if (marks == nullptr || mask == nullptr) return;
+    if (marks->width != mask->width || marks->height != mask->height) return;
+    const IplImage* prev = ZORVSEMarker::m_prevResult;
+    if (prev != nullptr && (prev->width != mask->width || prev->height != mask->height))
+        prev = nullptr;  // mergeWithPrevious has said so
+    const int w = mask->width, h = mask->height;
+#pragma omp parallel for schedule(static)
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* m = ZORV_Row(marks, y);
+        const uint8_t* before = prev != nullptr ? ZORV_Row(prev, y) : nullptr;
+        uint8_t* out = ZORV_Row(mask, y);
+        for (int x = 0; x < w; ++x)
+            if (m[x] == LABEL_UNKNOWN) out[x] = before != nullptr ? before[x] : 0;
     }
 }

@@ -21,10 +21,18 @@
 
 namespace {
 
-// Runs the engine on the gesture; the new full-size result (0/255), or null
-// when the cut was cancelled or timed out.
+// Runs the engine on the gesture, refining the result shown unless a new cut
+// was asked for; the new full-size result (0/255), or null when the cut was
+// cancelled or timed out. A new cut also starts the estimates that the engine
+// carries from cut to cut as on the picture's first one (as
+// resetSegmentationInterface does), so that it gives what a first box gives.
 IplImage* segmentGesture(IplImage* marker) {
-    pHybrid->setLabelImage(marker);
+    if (g_newCut) {
+        ZORVSEMarker::m_noiseLevel = ZORVSEMarker::kDefaultNoiseLevel;
+        ZORVSEMarker::m_isHomogenous = false;
+    }
+    pHybrid->setLabelImage(marker, g_newCut ? ZORVSEHybrid::PreviousResult::Ignore
+                                            : ZORVSEHybrid::PreviousResult::Refine);
     return pHybrid->segment();
 }
 
@@ -158,6 +166,7 @@ bool setBoxMarker(const Rect& r, int width, int height) {
 
 bool finishRequest(bool keepExitStatusOnTeardown) {
     freeLocalBuffers();
+    g_newCut = false;
     const bool tornDown = g_exitStatus.load() != 0 && ZORVSEMarker::m_exitApp.load();
     if (tornDown) deinitSegmentation();
     if (!(tornDown && keepExitStatusOnTeardown)) g_exitStatus = 0;
@@ -176,6 +185,17 @@ extern "C" int processSegment(int /*width*/, int /*height*/, int /*stride*/, uin
         return 0;
     }
     return runRequestToEnd(preview, mask);
+}
+
+extern "C" int beginNewCut(void) {
+    return guardedCall("beginNewCut", 0, [] {
+        if (pHybrid == nullptr || ZORVSEMarker::m_originalImage == nullptr) {
+            ZORV_REFUSE("beginNewCut", "no picture and engine ready");
+            return 0;
+        }
+        g_newCut = true;
+        return 0;
+    });
 }
 
 extern "C" int doSegmentationBB(int width, int height, const uint32_t* pixels, int x1, int y1,

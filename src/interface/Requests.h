@@ -2,7 +2,8 @@
 // cutOutImage, undo, redo).
 #pragma once
 
-// Releases the request's result mask and marker image. When the host has
+// Releases the request's result mask and marker image and ends a new cut
+// (beginNewCut) whatever the request's outcome. When the host has
 // asked to exit (g_exitStatus) and the work was cancelled (m_exitApp), tears
 // the whole state down as deinitSegmentation does. Then clears g_exitStatus,
 // except after a teardown when keepExitStatusOnTeardown is set (the host of

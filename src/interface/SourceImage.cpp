@@ -123,6 +123,7 @@ extern "C" int deinitSegmentation(void) {
         ZORVSEMarker::dellocator();
         ZORVSEManageUndoRedo::deallocate();
         destroyEngine();
+        g_newCut = false;
         return 0;
     });
 }
@@ -132,6 +133,7 @@ extern "C" int resetSegmentationInterface(void) {
         ZORVSEMarker::resetMarkers();
         ZORVSEManageUndoRedo::reset();
         releaseContourStorage();
+        g_newCut = false;
         return 0;
     });
 }

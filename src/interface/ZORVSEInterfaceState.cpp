@@ -7,6 +7,7 @@ CvSeq* contours = nullptr;
 IplImage* g_resultMask = nullptr;
 IplImage* g_markerImage = nullptr;
 int32_t g_hasContours = 0;
+bool g_newCut = false;
 
 void releaseContourStorage() {
     if (storage != nullptr) cvReleaseMemStorage(&storage);

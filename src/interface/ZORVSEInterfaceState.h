@@ -16,6 +16,7 @@ extern CvSeq* contours;          // first contour of the last preview, or null
 extern IplImage* g_resultMask;   // full-size result of the request in progress (0/255)
 extern IplImage* g_markerImage;  // full-size 8-bit marker image of the next request
 extern int32_t g_hasContours;    // 1 while the last preview's contours are unconsumed
+extern bool g_newCut;  // set by beginNewCut: the next segmentation ignores the result shown
 
 // Releases the outline storage and forgets the contours.
 void releaseContourStorage();

@@ -29,6 +29,17 @@ TEST(HostDrawing, BoxOutlineAndBrushMarks) {
     EXPECT_EQ(at(m, 5, 5), 4);
     EXPECT_EQ(at(m, 15, 12), 4);
 
+    // Removing outline: the same pixels, probable background in a band along
+    // the edge (here sqrt(40 * 30) * 5 % = 1.7 pixels) and background deeper in.
+    std::vector<int32_t> r(W * H, 9);
+    ASSERT_EQ(zorvseHostDrawRemovingOutline(W, H, r.data(), square, 8), ZORVSE_HOST_OK);
+    for (size_t i = 0; i < r.size(); ++i) ASSERT_EQ(r[i] != 0, m[i] == 4) << "pixel " << i;
+    EXPECT_EQ(at(r, 5, 5), 3);
+    EXPECT_EQ(at(r, 15, 8), 3);
+    EXPECT_EQ(at(r, 5, 8), 3);
+    EXPECT_EQ(at(r, 6, 8), 1);
+    EXPECT_EQ(at(r, 10, 8), 1);
+
     // Brush: a disc at a point (clamped onto the picture) with the code given.
     const int32_t point[] = {20, 15};
     ASSERT_EQ(zorvseHostDrawBrush(W, H, m.data(), point, 2, 4, 1), ZORVSE_HOST_OK);

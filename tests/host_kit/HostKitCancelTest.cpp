@@ -46,4 +46,43 @@ TEST_F(HostKitTest, CancelFromAnotherThreadEndsTheCutAndTheNextOneRuns) {
     EXPECT_FALSE(small.empty());
 }
 
+TEST_F(HostKitTest, CancelledBoxLeavesTheResultAndTheHistoryAsTheyWere) {
+    load(1600, 1200);
+    ASSERT_EQ(boxCut(), ZORVSE_HOST_OK);
+    const std::vector<uint8_t> first = mask();
+    const int32_t corner[] = {40, 40, 200, 40};
+    ASSERT_EQ(zorvseHostTouchUp(corner, 4, 10, 1), ZORVSE_HOST_OK);
+    const std::vector<uint8_t> touched = mask();
+    std::vector<uint32_t> before(pic_.pixels.size()), preview(pic_.pixels.size());
+    ASSERT_EQ(zorvseHostPreview(before.data(), before.size()), ZORVSE_HOST_OK);
+    const long long objects = zorvseHostObjectPixels();
+
+    std::atomic<bool> stop{false};
+    std::thread canceller([&] {
+        while (!stop.load()) {
+            if (zorvseHostBusy()) zorvseHostCancel();
+            std::this_thread::yield();
+        }
+    });
+    const int status = zorvseHostBoxCut(pic_.x1 + 100, pic_.y1 + 100, pic_.x2 - 100, pic_.y2 - 100);
+    stop = true;
+    canceller.join();
+    if (status == ZORVSE_HOST_CANCELLED) {
+        EXPECT_EQ(mask(), touched);
+        ASSERT_EQ(zorvseHostPreview(preview.data(), preview.size()), ZORVSE_HOST_OK);
+        EXPECT_EQ(preview, before);
+        EXPECT_EQ(zorvseHostObjectPixels(), objects);
+        EXPECT_EQ(zorvseHostCanRedo(), 0);
+    } else {
+        // The box had delivered before the cancel reached it: it can be undone.
+        EXPECT_TRUE(zorvseHostShowsResult(status)) << zorvseHostLastError();
+        ASSERT_EQ(zorvseHostUndo(), ZORVSE_HOST_OK);
+        EXPECT_EQ(mask(), touched);
+    }
+    // Either way the history before the box is whole.
+    EXPECT_EQ(zorvseHostCanUndo(), 1);
+    ASSERT_EQ(zorvseHostUndo(), ZORVSE_HOST_OK);
+    EXPECT_EQ(mask(), first);
+}
+
 }  // namespace

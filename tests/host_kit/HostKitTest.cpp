@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "BoxInsideCases.h"
 #include "HostKitFixture.h"
 
 namespace {
@@ -139,6 +140,16 @@ TEST_F(HostKitTest, HistoryThroughTouchUpsUndoAndRedo) {
     EXPECT_EQ(zorvseHostCanRedo(), 0);
     EXPECT_EQ(zorvseHostCanUndo(), 0);
 
+    // A second box ignores the result shown, gives what a first box gives,
+    // and can be undone.
+    ASSERT_EQ(zorvseHostTouchUp(corner, 4, 2, 1), ZORVSE_HOST_OK);
+    ASSERT_EQ(boxCut(), ZORVSE_HOST_OK);
+    EXPECT_EQ(mask(), cut);
+    ASSERT_EQ(zorvseHostUndo(), ZORVSE_HOST_OK);
+    EXPECT_EQ(mask(), touched);
+    ASSERT_EQ(zorvseHostRedo(), ZORVSE_HOST_OK);
+    EXPECT_EQ(mask(), cut);
+
     // A removing outline never adds object, a background brush through the
     // object takes it away; reset forgets everything.
     const int32_t right[] = {80, pic_.y1, pic_.x2, pic_.y1, pic_.x2, pic_.y2, 80, pic_.y2};
@@ -156,6 +167,71 @@ TEST_F(HostKitTest, HistoryThroughTouchUpsUndoAndRedo) {
     std::vector<uint32_t> preview(pic_.pixels.size());
     ASSERT_EQ(zorvseHostPreview(preview.data(), preview.size()), ZORVSE_HOST_OK);
     EXPECT_EQ(preview, pic_.pixels);  // the plain picture, no outline
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HostKitTest, BoxNeverMarksObjectOutsideItself) {
+    for (BoxInsideCase c : boxInsideCases()) {
+        pic_ = boxInsidePicture(c);
+        ASSERT_EQ(zorvseHostLoad(c.w, c.h, pic_.pixels.data()), ZORVSE_HOST_OK);
+        EXPECT_TRUE(zorvseHostShowsResult(zorvseHostBoxCut(c.x1, c.y1, c.x2, c.y2))) << describe(c);
+        EXPECT_EQ(objectOutsideBox(mask(), c, [](uint8_t v) { return v == 1; }), 0) << describe(c);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HostKitTest, BoxWarningsShowTheirResultAndKeepItInTheHistory) {
+    EXPECT_EQ(zorvseHostObjectPixels(), -1);  // no picture
+    load(160, 120);
+    EXPECT_EQ(zorvseHostObjectPixels(), 0);
+    ASSERT_EQ(boxCut(), ZORVSE_HOST_OK);
+    const std::vector<uint8_t> cut = mask();
+    long long objects = 0;
+    for (uint8_t v : cut) objects += v;
+    EXPECT_GT(objects, 1000);
+    EXPECT_EQ(zorvseHostObjectPixels(), objects);
+
+    struct Warning {
+        const char* what;
+        int x1, y1, x2, y2;
+        int status;
+        const char* message;
+    };
+    for (const Warning& w : {
+             // The background only, away from the object.
+             Warning{"no object", 0, 0, 15, 15, ZORVSE_HOST_NO_OBJECT, "boxCut: no object found inside the box"},
+             Warning{"whole picture", -5, -5, 500, 500, ZORVSE_HOST_WHOLE_PICTURE, "boxCut: the box covers the whole picture"},
+         }) {
+        const int status = zorvseHostBoxCut(w.x1, w.y1, w.x2, w.y2);
+        EXPECT_EQ(status, w.status) << w.what;
+        EXPECT_TRUE(zorvseHostShowsResult(status)) << w.what;
+        EXPECT_NE(std::strstr(zorvseHostLastError(), w.message), nullptr) << w.what << ": " << zorvseHostLastError();
+        EXPECT_EQ(zorvseHostHasResult(), 1) << w.what;
+        const std::vector<uint8_t> shown = mask();
+        long long n = 0;
+        for (uint8_t v : shown) n += v;
+        EXPECT_EQ(zorvseHostObjectPixels(), n) << w.what;
+        if (w.status == ZORVSE_HOST_NO_OBJECT) {
+            EXPECT_EQ(n, 0) << w.what;
+        }
+        // In the history: undo returns to the cut before it.
+        ASSERT_EQ(zorvseHostUndo(), ZORVSE_HOST_OK) << w.what;
+        EXPECT_EQ(mask(), cut) << w.what;
+        EXPECT_EQ(zorvseHostObjectPixels(), objects) << w.what;
+        EXPECT_STREQ(zorvseHostLastError(), "") << w.what;
+    }
+
+    for (int status = ZORVSE_HOST_OK; status <= ZORVSE_HOST_WHOLE_PICTURE + 1; ++status)
+        EXPECT_EQ(zorvseHostShowsResult(status),
+                  status == ZORVSE_HOST_OK || status == ZORVSE_HOST_NO_OBJECT ||
+                      status == ZORVSE_HOST_WHOLE_PICTURE)
+            << status;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "LogCapture.h"
+#include "BoxInsideCases.h"
 #include "RequestFixture.h"
 
 namespace {
@@ -69,6 +70,19 @@ TEST_F(RequestTest, BoxRequestRefusesNullBuffersAndBadSizes) {
     EXPECT_EQ(lines[3], "E/Error: doSegmentationBB: invalid picture size 4 x -1");
     EXPECT_EQ(lines[4], "E/Error: doSegmentationBB: invalid picture size 65536 x 65536");
     EXPECT_EQ(mask, std::vector<uint8_t>(16, 9));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RequestTest, BoxNeverMarksObjectOutsideItself) {
+    for (BoxInsideCase c : boxInsideCases()) {
+        const SyntheticPicture p = boxInsidePicture(c);
+        std::vector<uint8_t> mask(p.pixels.size(), 7);
+        ASSERT_EQ(doSegmentationBB(c.w, c.h, p.pixels.data(), c.x1, c.y1, c.x2, c.y2, mask.data()), 0);
+        EXPECT_EQ(objectOutsideBox(mask, c, [](uint8_t v) { return v == 0; }), 0) << describe(c);
+    }
 }
 
 }  // namespace
