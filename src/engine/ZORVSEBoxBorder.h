@@ -38,11 +38,15 @@ constexpr int kMinRingLines = 5;
 bool ringIsIncomplete(const BoxLabels& box);
 
 // Width of the band as a share of the box's width (left and right band) and
-// height (top and bottom band): a tenth, as the development set's peer
-// baselines take it.
-constexpr double kBorderBandShare = 0.1;
+// height (top and bottom band): an eighth. Measured on the development set
+// with boxes 5 % and 25 % larger than the object: wider bands help loose
+// boxes more (a tenth, an eighth, three twentieths, a fifth gave 14.1, 12.6,
+// 10.2, 8.3 % error) but start to take the object from tight boxes whose
+// object reaches the band (tight: 2.9, 2.7, 2.8, 2.8 %, with single photos
+// losing up to 1.9 and 4.6 points at the two widest).
+constexpr double kBorderBandShare = 0.125;
 
 // Relabels the probable-foreground pixels of the band along the inside of
-// the box's four edges (kBorderBandShare of its width or height, at least one
-// line) as probable background; other labels stay. Returns the count.
+// the box's four edges (kBorderBandShare of its width or height, truncated,
+// at least one line) as probable background; other labels stay. Returns the count.
 int markBorderBand(IplImage* labels, const BoxLabels& box);

@@ -53,8 +53,9 @@ TEST(Ring, AllBackgroundHasNoBoxAndNeedsNoBand) {
     EXPECT_EQ(countValue(labels.get(), LABEL_BG), 200);
 }
 
-TEST(BorderBand, TakesATenthOfTheBoxOnEverySideAndOnlyProbableForeground) {
-    // A 50 x 30 box at (5, 4) of a 60 x 40 crop: bands of 5 columns and 3 rows.
+TEST(BorderBand, TakesAnEighthOfTheBoxOnEverySideAndOnlyProbableForeground) {
+    // A 50 x 30 box at (5, 4) of a 60 x 40 crop: bands of 6 columns (6.25
+    // truncated) and 3 rows (3.75).
     Image labels = boxCrop(60, 40, 5, 4, 54, 33);
     *(ZORV_Row(labels.get(), 10) + 6) = LABEL_UNKNOWN;  // the outline's ribbon
     *(ZORV_Row(labels.get(), 11) + 7) = LABEL_FG;       // a user's mark
@@ -62,12 +63,12 @@ TEST(BorderBand, TakesATenthOfTheBoxOnEverySideAndOnlyProbableForeground) {
     ASSERT_EQ(box.x0, 5);
     ASSERT_EQ(box.x1, 54);
     const int marked = markBorderBand(labels.get(), box);
-    EXPECT_EQ(marked, 50 * 30 - 40 * 24 - 2);
+    EXPECT_EQ(marked, 50 * 30 - 38 * 24 - 2);
     for (int y = 0; y < 40; ++y) {
         for (int x = 0; x < 60; ++x) {
             const int v = ZORV_Row(labels.get(), y)[x];
             const bool inBox = x >= 5 && x <= 54 && y >= 4 && y <= 33;
-            const bool inCore = x >= 10 && x <= 49 && y >= 7 && y <= 30;
+            const bool inCore = x >= 11 && x <= 48 && y >= 7 && y <= 30;
             int expected = !inBox ? LABEL_BG : inCore ? LABEL_PR_FG : LABEL_PR_BG;
             if (x == 6 && y == 10) expected = LABEL_UNKNOWN;
             if (x == 7 && y == 11) expected = LABEL_FG;
