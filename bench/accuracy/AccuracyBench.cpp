@@ -3,7 +3,10 @@
 // size, on every photo with the set's box. Prints one row per photo, the mean
 // and median of each method, and each method's five worst photos.
 //
-//   bench_accuracy [DATA_DIR] [--only NAME] [--dump DIR]
+//   bench_accuracy [DATA_DIR] [--loose | --boxes FILE] [--ours] [--only NAME] [--dump DIR]
+//
+// The tight boxes (rects.tsv, 5 % larger than the object) are the default;
+// --loose takes rects-loose.tsv (25 % larger and clipped, as a finger draws).
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -31,27 +34,41 @@ const Method kMethods[] = {
 };
 constexpr int kMethodCount = sizeof kMethods / sizeof kMethods[0];
 
+constexpr const char* kTightBoxes = "rects.tsv";
+constexpr const char* kLooseBoxes = "rects-loose.tsv";
+
 struct Options {
     std::string dataDir = ZORVSE_ACCURACY_DIR;
+    std::string boxes = kTightBoxes;
     std::string only;
     std::string dumpDir;
+    bool oursOnly = false;
 };
 
 void usage() {
     std::fprintf(stderr,
-                 "usage: bench_accuracy [DATA_DIR] [--only NAME] [--dump DIR]\n"
-                 "  DATA_DIR    the photo set (default %s)\n"
-                 "  --only NAME run the one photo NAME\n"
-                 "  --dump DIR  write our mask of each photo to DIR/NAME.png (255 = object)\n",
-                 ZORVSE_ACCURACY_DIR);
+                 "usage: bench_accuracy [DATA_DIR] [--loose | --boxes FILE] [--ours] [--only NAME]\n"
+                 "                      [--dump DIR]\n"
+                 "  DATA_DIR     the photo set (default %s)\n"
+                 "  --loose      the loose boxes, DATA_DIR/%s (default DATA_DIR/%s)\n"
+                 "  --boxes FILE another box table in DATA_DIR, same columns\n"
+                 "  --ours       our cut only (the peer's columns read '-')\n"
+                 "  --only NAME  run the one photo NAME\n"
+                 "  --dump DIR   write our mask of each photo to DIR/NAME.png (255 = object)\n",
+                 ZORVSE_ACCURACY_DIR, kLooseBoxes, kTightBoxes);
 }
 
 bool parseOptions(int argc, char** argv, Options& options) {
     bool haveDir = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if ((arg == "--only" || arg == "--dump") && i + 1 < argc) {
-            (arg == "--only" ? options.only : options.dumpDir) = argv[++i];
+        if ((arg == "--only" || arg == "--dump" || arg == "--boxes") && i + 1 < argc) {
+            (arg == "--only" ? options.only : arg == "--dump" ? options.dumpDir : options.boxes) =
+                argv[++i];
+        } else if (arg == "--loose") {
+            options.boxes = kLooseBoxes;
+        } else if (arg == "--ours") {
+            options.oursOnly = true;
         } else if (!arg.empty() && arg[0] != '-' && !haveDir) {
             options.dataDir = arg;
             haveDir = true;
@@ -62,7 +79,8 @@ bool parseOptions(int argc, char** argv, Options& options) {
     return true;
 }
 
-// Error in percent of one method on one photo; -1 when its cut failed.
+// Error in percent of one method on one photo; -1 when its cut failed, -2
+// when it was not run (--ours).
 struct Row {
     std::string name;
     int width, height;
@@ -76,33 +94,39 @@ double median(std::vector<double> v) {
     return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
 }
 
+constexpr double kNotRun = -2.0;
+
 void printCell(double error) {
-    if (error < 0)
+    if (error == kNotRun)
+        std::printf(" %15s", "-");
+    else if (error < 0)
         std::printf(" %15s", "failed");
     else
         std::printf(" %15.2f", error);
 }
 
-void printSummary(const std::vector<Row>& rows) {
+void printSummary(const std::vector<Row>& rows, int methodsRun) {
     std::vector<double> done[kMethodCount];
     for (const Row& r : rows)
         for (int m = 0; m < kMethodCount; ++m)
             if (r.error[m] >= 0) done[m].push_back(r.error[m]);
     std::printf("%-22s %9s", "mean", "");
-    for (const auto& d : done) {
+    for (int m = 0; m < kMethodCount; ++m) {
         double sum = 0;
-        for (double e : d) sum += e;
-        printCell(d.empty() ? -1.0 : sum / static_cast<double>(d.size()));
+        for (double e : done[m]) sum += e;
+        printCell(m >= methodsRun     ? kNotRun
+                  : done[m].empty() ? -1.0
+                                    : sum / static_cast<double>(done[m].size()));
     }
     std::printf("\n%-22s %9s", "median", "");
-    for (const auto& d : done) printCell(median(d));
+    for (int m = 0; m < kMethodCount; ++m) printCell(m >= methodsRun ? kNotRun : median(done[m]));
     std::printf("\n");
-    for (int m = 0; m < kMethodCount; ++m)
+    for (int m = 0; m < methodsRun; ++m)
         if (done[m].size() != rows.size())
             std::printf("%s: %zu of %zu cuts failed (left out of mean and median)\n",
                         kMethods[m].name, rows.size() - done[m].size(), rows.size());
 
-    for (int m = 0; m < kMethodCount; ++m) {
+    for (int m = 0; m < methodsRun; ++m) {
         std::vector<const Row*> order;
         for (const Row& r : rows) order.push_back(&r);
         std::stable_sort(order.begin(), order.end(), [m](const Row* a, const Row* b) {
@@ -125,7 +149,7 @@ int main(int argc, char** argv) {
     }
     std::vector<AccuracyEntry> entries;
     std::string error;
-    if (!readAccuracyEntries(options.dataDir, entries, error)) {
+    if (!readAccuracyEntries(options.dataDir, options.boxes, entries, error)) {
         std::fprintf(stderr, "bench_accuracy: %s\n", error.c_str());
         return 1;
     }
@@ -147,9 +171,10 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::printf("error %% of the counted pixels (gt != 128); peer = cv::grabCut, %d iterations, "
-                "at full size and at our working size\n",
-                kPeerIterations);
+    std::printf("error %% of the counted pixels (gt != 128); boxes %s; peer = cv::grabCut, %d "
+                "iterations, at full size and at our working size\n",
+                options.boxes.c_str(), kPeerIterations);
+    const int methodsRun = options.oursOnly ? 1 : kMethodCount;
     std::printf("%-22s %9s", "image", "size");
     for (const Method& m : kMethods) std::printf(" %15s", m.name);
     std::printf("\n");
@@ -163,7 +188,8 @@ int main(int argc, char** argv) {
             return 1;
         }
         Row row{entry.name, entry.width, entry.height, {}};
-        for (int m = 0; m < kMethodCount; ++m) {
+        for (int m = methodsRun; m < kMethodCount; ++m) row.error[m] = kNotRun;
+        for (int m = 0; m < methodsRun; ++m) {
             const cv::Mat object = kMethods[m].cut(sample.bgr, entry);
             row.error[m] = object.empty() ? -1.0 : errorPercent(object, sample.gt);
             failed = failed || object.empty();
@@ -182,6 +208,6 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         rows.push_back(row);
     }
-    printSummary(rows);
+    printSummary(rows, methodsRun);
     return failed ? 1 : 0;
 }

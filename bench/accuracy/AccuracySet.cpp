@@ -4,9 +4,9 @@
 #include <opencv2/imgcodecs.hpp>
 #include <sstream>
 
-bool readAccuracyEntries(const std::string& dir, std::vector<AccuracyEntry>& entries,
-                         std::string& error) {
-    const std::string path = dir + "/rects.tsv";
+bool readAccuracyEntries(const std::string& dir, const std::string& boxes,
+                         std::vector<AccuracyEntry>& entries, std::string& error) {
+    const std::string path = dir + "/" + boxes;
     std::ifstream in(path);
     if (!in) {
         error = "cannot read " + path;
@@ -54,7 +54,7 @@ bool loadAccuracySample(const std::string& dir, const AccuracyEntry& entry,
     }
     const cv::Size size(entry.width, entry.height);
     if (sample.bgr.size() != size || sample.gt.size() != size) {
-        error = entry.name + ": photo, mask and rects.tsv disagree on the size";
+        error = entry.name + ": photo, mask and box table disagree on the size";
         return false;
     }
     if (entry.x0 < 0 || entry.y0 < 0 || entry.x1 > entry.width || entry.y1 > entry.height ||

@@ -1,5 +1,6 @@
-// The photo set: one entry per row of rects.tsv, with its photo and its
-// ground truth (255 object, 0 background, 128 unknown band).
+// The photo set: one entry per row of a box table (rects.tsv, the boxes 5 %
+// larger than the object, or rects-loose.tsv, 25 % larger and clipped), with
+// its photo and its ground truth (255 object, 0 background, 128 unknown band).
 #pragma once
 
 #include <opencv2/core.hpp>
@@ -18,9 +19,9 @@ struct AccuracySample {
     cv::Mat gt;   // 8-bit, 1 channel
 };
 
-// Reads <dir>/rects.tsv. On failure returns false with `error` set.
-bool readAccuracyEntries(const std::string& dir, std::vector<AccuracyEntry>& entries,
-                         std::string& error);
+// Reads the box table <dir>/<boxes>. On failure returns false with `error` set.
+bool readAccuracyEntries(const std::string& dir, const std::string& boxes,
+                         std::vector<AccuracyEntry>& entries, std::string& error);
 
 // Reads the photo and ground truth of `entry` and checks them against its
 // size and box. On failure returns false with `error` set.

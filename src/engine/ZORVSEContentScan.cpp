@@ -177,6 +177,31 @@ void snapContent(const cv::Mat& grey, cv::Rect& rect) {
     }
 }
 
+double greySpread(const cv::Mat& grey, const cv::Rect& strip) {
+    if (strip.width <= 0 || strip.height <= 0) return 0.0;
+    cv::Scalar mean, deviation;
+    cv::meanStdDev(grey(strip), mean, deviation);
+    return deviation[0];
+}
+
+Margins marginsOf(const cv::Rect& content, int cols, int rows) {
+    const int right = content.x + content.width, bottom = content.y + content.height;
+    return {cv::Rect(0, 0, content.x, rows), cv::Rect(0, 0, cols, content.y),
+            cv::Rect(right, 0, cols - right, rows), cv::Rect(0, bottom, cols, rows - bottom)};
+}
+
+Margins keepFlatMargins(const cv::Mat& grey, cv::Rect& content) {
+    Margins rough = marginsOf(content, grey.cols, grey.rows);
+    for (cv::Rect* margin : {&rough.left, &rough.top, &rough.right, &rough.bottom})
+        if (greySpread(grey, *margin) <= kFlatMarginSpread) *margin = cv::Rect();
+    const int x0 = rough.left.empty() ? content.x : 0;
+    const int y0 = rough.top.empty() ? content.y : 0;
+    const int x1 = rough.right.empty() ? content.x + content.width : grey.cols;
+    const int y1 = rough.bottom.empty() ? content.y + content.height : grey.rows;
+    content = cv::Rect(x0, y0, x1 - x0, y1 - y0);
+    return rough;
+}
+
 bool findContentRect(const cv::Mat& grey, const cv::Mat& magnitude, cv::Rect& rect) {
     const int cols = magnitude.cols, rows = magnitude.rows;
     rect = cv::Rect(0, 0, cols, rows);

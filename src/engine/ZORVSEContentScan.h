@@ -28,6 +28,29 @@ void growContent(const cv::Mat& grey, cv::Rect& rect);
 // when there is none). An edge within 5 lines of the matrix border stays.
 void snapContent(const cv::Mat& grey, cv::Rect& rect);
 
+// Standard deviation of the grey levels inside `strip` (0 for an empty one).
+double greySpread(const cv::Mat& grey, const cv::Rect& strip);
+
+// A trim may only take a margin that is really flat: a letterbox bar, a
+// frame or a mat, not background or object that merely lacks strong
+// gradients (a box that reaches the picture's edge puts the region's border
+// on the photo itself). A margin is the whole strip of the matrix outside one
+// side of the content rectangle; it is flat when its grey levels spread
+// (standard deviation) by at most kFlatMarginSpread.
+constexpr double kFlatMarginSpread = 4.0;
+
+// Margins outside `content`, in matrix coordinates; an empty rectangle where
+// the content reaches the matrix border.
+struct Margins {
+    cv::Rect left, top, right, bottom;
+};
+Margins marginsOf(const cv::Rect& content, int cols, int rows);
+
+// Moves each side of `content` whose margin is not flat back to the matrix
+// border and returns those margins (the others empty); flat margins stay
+// outside the rectangle.
+Margins keepFlatMargins(const cv::Mat& grey, cv::Rect& content);
+
 // Three scan passes, then growing and snapping. Fills `rect` and returns
 // true when every step left a valid rectangle; false otherwise (`rect` then
 // holds the first invalid one).

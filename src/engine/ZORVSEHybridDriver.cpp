@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "StageClock.h"
+#include "ZORVSEBoxBorder.h"
 #include "ZORVSEColorTraining.h"
 #include "ZORVSEGraph.h"
 #include "ZORVSEHybrid.h"
@@ -43,6 +44,31 @@ constexpr int kWorkingBlocks = 4;
 int workingSolverBlocks(int nodes) {
     if (nodes < kParallelWorkingNodes || omp_get_max_threads() < kWorkingBlocks) return 0;
     return kWorkingBlocks;
+}
+
+// The first box of a picture: an adding outline with nothing in the history.
+bool isFirstBox() {
+    const strokeInfo& stroke = ZORVSEMarker::currentStroke;
+    return stroke.strokeType == STROKE_LOOP_ADD && !stroke.points.empty() &&
+           ZORVSEMarker::m_prevResult == nullptr;
+}
+
+// Whether the working region holds no definite background at all: the first
+// box then covers the whole (working) picture.
+bool regionHasNoBackground(const IplImage* labels, int x0, int y0, int w, int h) {
+    for (int y = y0; y < y0 + h; ++y) {
+        const unsigned char* row = ZORV_Row(labels, y) + x0;
+        for (int x = 0; x < w; ++x)
+            if (row[x] == LABEL_BG) return false;
+    }
+    return true;
+}
+
+// A first box whose background ring is incomplete learns the background
+// from its own border band as well (see ZORVSEBoxBorder.h).
+void addBoxBorderEvidence(IplImage* cropLabels) {
+    const BoxLabels box = findBoxLabels(cropLabels);
+    if (ringIsIncomplete(box)) markBorderBand(cropLabels, box);
 }
 
 void releaseSamples(std::vector<pixelVal>& fg, std::vector<pixelVal>& bg) {
@@ -128,6 +154,11 @@ bool ZORVSEHybrid::beginSegmentation() {
     start_cpu_timer(g_cancelTimer);
     // 2-3. The working region.
     computeBoundingBox();
+    const bool firstBox = isFirstBox();
+    if (firstBox && regionHasNoBackground(ZORVSEMarker::m_labelImage, ZORVSEMarker::m_xMinBBox,
+                                          ZORVSEMarker::m_yMinBBox, m_boundWidth, m_boundHeight))
+        ZORV_LogPrint(ZORV_LOG_WARN, ZORV_TAG_ERROR,
+                      "segment: the box covers the whole picture: no background outside it");
     StageClock clock;
     preProcess();
     m_stageTimes.preProcess = clock.lap();
@@ -136,6 +167,7 @@ bool ZORVSEHybrid::beginSegmentation() {
     m_cropSrcImage = cropImage(ZORVSEMarker::m_srcImage);
     m_cropLabelImage = cropImage(ZORVSEMarker::m_labelImage);
     if (m_cropSrcImage == nullptr || m_cropLabelImage == nullptr) return false;
+    if (firstBox) addBoxBorderEvidence(m_cropLabelImage);
     m_cropInitLabel = cvCloneImage(m_cropLabelImage);
     // 6.
     m_lambda = kStartLambda;

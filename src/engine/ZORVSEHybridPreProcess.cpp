@@ -1,5 +1,7 @@
 // Trimming the working region before the cuts: black bars first, then the
-// flat margins, frames or mats around the picture's content.
+// flat margins, frames or mats around the picture's content. A margin the
+// content scan finds but that is not flat is never taken as definite
+// background: it only becomes probable background (see keepFlatMargins).
 #include <opencv2/imgproc/imgproc_c.h>
 
 #include <algorithm>
@@ -30,6 +32,22 @@ bool rowIsBlack(const IplImage* image, int r) {
     const unsigned char* row = ZORV_Row(image, r);
     const int n = image->width * image->nChannels;
     return std::all_of(row, row + n, [](unsigned char v) { return v == 0; });
+}
+
+// A margin the content scan found without content but that is not flat
+// (see keepFlatMargins) is not taken away: its probable-foreground pixels
+// become probable background, evidence for the background model that every
+// cut may still give to the object. Region coordinates.
+void markRoughMargins(const Margins& rough) {
+    IplImage* labels = ZORVSEMarker::m_labelImage;
+    const int x0 = ZORVSEMarker::m_xMinBBox, y0 = ZORVSEMarker::m_yMinBBox;
+    for (const cv::Rect& margin : {rough.left, rough.top, rough.right, rough.bottom}) {
+        for (int r = margin.y; r < margin.y + margin.height; ++r) {
+            unsigned char* row = ZORV_Row(labels, y0 + r) + x0;
+            for (int c = margin.x; c < margin.x + margin.width; ++c)
+                if (row[c] == LABEL_PR_FG) row[c] = LABEL_PR_BG;
+        }
+    }
 }
 
 }  // namespace
@@ -114,6 +132,8 @@ void ZORVSEHybrid::preProcess() {
 
     cv::Rect content;
     if (!findContentRect(g, gradientMagnitude(g), content)) return;
+    const Margins rough = keepFlatMargins(g, content);
+    markRoughMargins(rough);
     const bool wholeCrop =
         content.x == 0 && content.y == 0 && content.width == g.cols && content.height == g.rows;
     if (wholeCrop) return;

@@ -195,6 +195,47 @@ TEST_F(Trim, MarkInABlackBarKeepsThatPartOfTheRegion) {
     expectTrimmed({3, 2, 40, 30}, {6, 2, 37, 30});
 }
 
+// A margin without content is taken only where it is flat. Noise from column
+// 30 on; the 30 columns before it either flat grey (a mat: trimmed) or
+// stripes two columns wide (no content along the columns and growing stops
+// at every line, but not flat: kept in the region as probable background).
+struct MarginCase {
+    const char* name;
+    bool striped;
+};
+
+class TrimMargin : public Trim, public ::testing::WithParamInterface<MarginCase> {};
+
+TEST_P(TrimMargin, OnlyAFlatMarginIsTakenAsBackground) {
+    const bool striped = GetParam().striped;
+    Image pic = noise(120, 80);
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 30; ++x)
+            for (int c = 0; c < 3; ++c)
+                pic.at(x, y)[c] = static_cast<unsigned char>(!striped ? 128 : x / 2 % 2 ? 140 : 60);
+    setUp(std::move(pic), 0, 0, 120, 80);
+    hybrid.preProcess();
+    // The first column with a line of the old region labelled as the content's.
+    int left = 0;
+    while (left < 120 && label(left, 40) != kStartLabel) ++left;
+    ASSERT_GE(left, 20);  // the scan did find the margin
+    ASSERT_LE(left, 31);
+    if (!striped) {
+        EXPECT_EQ(region(), cv::Rect(left - 1, 0, 120 - left + 1, 80));
+        expectTrimmed({0, 0, 120, 80}, region());
+        return;
+    }
+    EXPECT_EQ(region(), cv::Rect(0, 0, 120, 80));
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 120; ++x)
+            ASSERT_EQ(label(x, y), x < left ? LABEL_PR_BG : kStartLabel) << x << ", " << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(Margins, TrimMargin,
+                         ::testing::Values(MarginCase{"FlatMat", false},
+                                           MarginCase{"StripesReachingTheBorder", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- Growing and snapping on the grey image --------------------------------
 
 // Grey image with column c at level[c] on every row.

@@ -1,0 +1,52 @@
+// Background evidence for a first box. The colour models of a box cut learn
+// the background from the definite-background ring that the working region
+// keeps around the box (its 10-pixel margin). Where the box reaches the
+// picture's edge, or a trim has taken the margin there, the ring is missing
+// on that side and the background model never sees what lies there; the cut
+// then keeps whole regions of background inside the box. Users draw a box
+// around the object with background at its edges, so the box's own border
+// is evidence too: when the ring does not surround the box on every side, a
+// band along the inside of the box's four edges is labelled probable
+// background. Probable labels weigh alike in the graph, so the band changes
+// only what the models learn from; every cut is free to give it to the
+// object. A box with a complete ring keeps its labels as they are.
+#pragma once
+
+#include <opencv2/core/core_c.h>
+
+// The first box's labels in a working-region crop: definite background
+// outside it, probable foreground and the outline's unknown ribbon inside.
+struct BoxLabels {
+    int inside = 0;  // pixels that are not definite background
+    // Bounding rectangle of the inside pixels (inclusive); meaningful only
+    // when inside > 0.
+    int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+    // Lines of the crop beyond each edge of that rectangle: the ring's width
+    // on the left, top, right and bottom.
+    int ringLeft = 0, ringTop = 0, ringRight = 0, ringBottom = 0;
+};
+
+BoxLabels findBoxLabels(const IplImage* labels);
+
+// A side of the ring counts when it has at least this many lines: half the
+// working region's margin, so a box that stops a few pixels short of the
+// picture's edge has no ring on that side.
+constexpr int kMinRingLines = 5;
+
+// True when the box has inside pixels and the ring is narrower than
+// kMinRingLines on at least one side.
+bool ringIsIncomplete(const BoxLabels& box);
+
+// Width of the band as a share of the box's width (left and right band) and
+// height (top and bottom band): an eighth. Measured on the development set
+// with boxes 5 % and 25 % larger than the object: wider bands help loose
+// boxes more (a tenth, an eighth, three twentieths, a fifth gave 14.1, 12.6,
+// 10.2, 8.3 % error) but start to take the object from tight boxes whose
+// object reaches the band (tight: 2.9, 2.7, 2.8, 2.8 %, with single photos
+// losing up to 1.9 and 4.6 points at the two widest).
+constexpr double kBorderBandShare = 0.125;
+
+// Relabels the probable-foreground pixels of the band along the inside of
+// the box's four edges (kBorderBandShare of its width or height, truncated,
+// at least one line) as probable background; other labels stay. Returns the count.
+int markBorderBand(IplImage* labels, const BoxLabels& box);
