@@ -40,7 +40,8 @@ try:
     from selenium.webdriver.common.by import By
     from selenium.webdriver.common.keys import Keys
     from selenium.webdriver.support.ui import Select, WebDriverWait
-    from selenium.common.exceptions import ElementNotInteractableException
+    from selenium.common.exceptions import (ElementClickInterceptedException,
+                                            ElementNotInteractableException)
 except ImportError as e:  # pragma: no cover - depends on the machine
     print(f"skipped: {e}")
     sys.exit(SKIP)
@@ -429,27 +430,51 @@ class PlaygroundPage(unittest.TestCase):
         self.assertEqual(self.shown_state()["lastGesture"]["outcome"], "done")
         self.assertFalse(self.spinner_shown())
 
-        # A brush cancelled with the spinner's button: the cut shown stays.
-        # Should the brush end before the click lands, it counts as a plain
-        # brush and another is cancelled.
-        brush = ("window.playground.sendGesture('/api/brush', {mode: 'bg', radius: 70,"
-                 " points: [[1060, 2615], [2120, 2670], [3180, 2650]]})")
+        # A second box cancelled with the spinner's button: the cut shown and
+        # its history stay. Should the box end before the click lands (or
+        # before the spinner shows), it counts as a plain box and another is
+        # cancelled.
+        box = "window.playground.sendGesture('/api/box', {x1: 480, y1: 60, x2: 3420, y2: 2790})"
+        # In the page itself, so that nothing can change between looking and
+        # clicking: as soon as the spinner shows, Cancel must lie inside the
+        # window with nothing over its middle, and is clicked there.
+        click_cancel_when_shown = """
+            const done = arguments[0];
+            const busy = document.getElementById("busy");
+            const cancel = document.getElementById("cancel");
+            let started = false;
+            const look = () => {
+              if (!busy.hidden) {
+                const r = cancel.getBoundingClientRect();
+                const x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+                const inside = r.left >= 0 && r.top >= 0 && r.right <= innerWidth &&
+                               r.bottom <= innerHeight;
+                if (!inside || !cancel.contains(document.elementFromPoint(x, y)))
+                  return done("covered or out of sight: " + JSON.stringify(r));
+                document.elementFromPoint(x, y).click();
+                return done("clicked");
+              }
+              const pending = document.body.dataset.pending !== "0";
+              if (started && !pending) return done("ended");
+              started = started || pending;
+              setTimeout(look, 5);
+            };
+            look();"""
         for attempt in range(8):
             before = server.get("/api/mask.raw")
-            d.execute_script(brush)
-            self.until(self.spinner_shown, "no spinner")
-            try:
-                d.find_element(By.ID, "cancel").click()
-            except ElementNotInteractableException:
-                pass  # the spinner went first
+            could_undo = self.shown_state()["canUndo"]
+            d.execute_script(box)
+            seen = d.execute_async_script(click_cancel_when_shown)
+            self.assertIn(seen, ("clicked", "ended"), "the Cancel button")
             self.wait_idle()
             outcome = self.shown_state()["lastGesture"]["outcome"]
             if outcome == "cancelled":
                 break
             self.assertEqual(outcome, "done")
-            print(f"{window}: the brush ended before the click on Cancel (attempt {attempt + 1})")
+            print(f"{window}: the box ended before the click on Cancel (attempt {attempt + 1})")
         self.assertEqual(outcome, "cancelled")
         self.assertTrue(self.shown_state()["hasResult"])
+        self.assertEqual(self.shown_state()["canUndo"], could_undo)
         self.assertEqual(server.get("/api/mask.raw"), before)
         self.assertFalse(self.spinner_shown())
         self.assertIn("Cancelled", d.find_element(By.ID, "error-text").text)
