@@ -237,6 +237,7 @@ class PlaygroundPage(unittest.TestCase):
         for key, want in (("x1", 72), ("y1", 10), ("x2", 482), ("y2", 392)):
             self.assertLessEqual(abs(box["body"][key] - want), 1, box)
         self.assertTrue(self.shown_state()["hasResult"])
+        self.assertEqual(self.buttons(), (True, False))  # the first box can be undone too
         masks.append(self.page_mask())
         self.assertGreater(object_share(masks[-1], (150, 100, 400, 300)), 0.5)
         self.assertEqual(object_share(masks[-1], (0, 0, 60, 400)), 0)

@@ -26,7 +26,8 @@ std::string shapeText(const py::array& a) {
 }
 
 std::string withArticle(const std::string& noun) {
-    const bool vowel = !noun.empty() && std::string("aeiou").find(noun[0]) != std::string::npos;
+    // "a uint8 array": a u that sounds as "you" takes "a".
+    const bool vowel = !noun.empty() && std::string("aeio").find(noun[0]) != std::string::npos;
     return (vowel ? "an " : "a ") + noun;
 }
 

@@ -43,3 +43,20 @@ def test_batch_example_writes_the_cut_out_of_every_photo(tmp_path):
         pixels = np.asarray(cutout)
         np.testing.assert_array_equal(pixels[..., :3], rgb)
         np.testing.assert_array_equal(pixels[..., 3], np.where(expected, 255, 0))
+
+
+def test_batch_example_skips_an_unreadable_photo_and_says_so(tmp_path):
+    photos, out = tmp_path / "photos", tmp_path / "out"
+    photos.mkdir()
+    (photos / "a-broken.png").write_bytes(b"not a png at all")
+    Image.fromarray(np.full((50, 60, 3), 90, np.uint8)).save(photos / "plain.png")
+    run = subprocess.run([sys.executable, str(EXAMPLE), str(photos), str(out)],
+                         capture_output=True, text=True, env=os.environ.copy())
+    assert run.returncode == 1
+    assert "a-broken.png: skipped, cannot be read" in run.stderr
+    assert sorted(p.name for p in out.iterdir()) == ["plain.png"]
+
+    for wrong in ([], [str(tmp_path / "missing"), str(out)], [str(photos), str(out), "0.7"]):
+        run = subprocess.run([sys.executable, str(EXAMPLE), *wrong],
+                             capture_output=True, text=True, env=os.environ.copy())
+        assert run.returncode == 2 and "Traceback" not in run.stderr, (wrong, run.stderr)

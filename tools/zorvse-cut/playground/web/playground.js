@@ -111,7 +111,9 @@ async function showGestureAnswer(answer) {
 
 function showState(state) {
   page.state = state;
-  $("undo").disabled = !state.canUndo;
+  // Undo past the first result shows the plain photo again, which the
+  // library's canUndo does not count.
+  $("undo").disabled = !(state.canUndo || state.hasResult);
   $("redo").disabled = !state.canRedo;
   const g = state.lastGesture;
   $("last-gesture").textContent = g
@@ -374,7 +376,7 @@ function finishGesture(s) {
 // ---- Buttons and keys --------------------------------------------------------
 
 function undo() {
-  if (page.state && page.state.canUndo) sendGesture("/api/undo");
+  if (page.state && (page.state.canUndo || page.state.hasResult)) sendGesture("/api/undo");
 }
 
 function redo() {
