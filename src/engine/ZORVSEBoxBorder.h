@@ -48,7 +48,8 @@ bool ringIsIncomplete(const BoxLabels& box);
 // boxes more (a tenth, an eighth, three twentieths, a fifth gave 14.1, 12.6,
 // 10.2, 8.3 % error) but start to take the object from tight boxes whose
 // object reaches the band (tight: 2.9, 2.7, 2.8, 2.8 %, with single photos
-// losing up to 1.9 and 4.6 points at the two widest).
+// losing up to 1.9 and 4.6 points at the two widest; measured with the band
+// relabelled as probable background).
 constexpr double kBorderBandShare = 0.125;
 
 // Share of the band's pixels added to the background samples (every pixel
