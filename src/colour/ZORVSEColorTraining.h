@@ -29,6 +29,14 @@ constexpr size_t kMinTrainingSamples = 5;
 void extractTrainingData(const IplImage* image, const IplImage* labels, std::vector<pixelVal>& fg,
                          std::vector<pixelVal>& bg);
 
+// Appends to `samples` the samples (as extractTrainingData builds them) of
+// the pixels `pixels` of `image` (indices y * width + x), each pixel adding
+// `share` of a sample: a sample is taken whenever the running total reaches
+// a whole number, so 0.75 takes three pixels of every four. Indices outside
+// the picture, or a picture that cannot be sampled, add nothing.
+void appendPixelSamples(const IplImage* image, const std::vector<int>& pixels, double share,
+                        std::vector<pixelVal>& samples);
+
 // Trains `model` from scratch: k-means (tolerance 0, at most 10 passes) over
 // the samples, then each non-empty cluster becomes a component with its
 // weight, mean and biased covariance; components of empty clusters keep their

@@ -34,22 +34,19 @@ bool ringIsIncomplete(const BoxLabels& box) {
                                        box.ringBottom}) < kMinRingLines;
 }
 
-int markBorderBand(IplImage* labels, const BoxLabels& box) {
-    if (box.inside == 0) return 0;
+std::vector<int> borderBandPixels(const IplImage* labels, const BoxLabels& box) {
+    std::vector<int> band;
+    if (box.inside == 0) return band;
     const int w = box.x1 - box.x0 + 1, h = box.y1 - box.y0 + 1;
     const int bandX = std::max(1, static_cast<int>(kBorderBandShare * w));
     const int bandY = std::max(1, static_cast<int>(kBorderBandShare * h));
-    int marked = 0;
     for (int y = box.y0; y <= box.y1; ++y) {
-        unsigned char* row = ZORV_Row(labels, y);
+        const unsigned char* row = ZORV_Row(labels, y);
         const bool bandRow = y < box.y0 + bandY || y > box.y1 - bandY;
         for (int x = box.x0; x <= box.x1; ++x) {
             const bool inBand = bandRow || x < box.x0 + bandX || x > box.x1 - bandX;
-            if (inBand && row[x] == LABEL_PR_FG) {
-                row[x] = LABEL_PR_BG;
-                ++marked;
-            }
+            if (inBand && row[x] == LABEL_PR_FG) band.push_back(y * labels->width + x);
         }
     }
-    return marked;
+    return band;
 }

@@ -5,14 +5,19 @@
 // on that side and the background model never sees what lies there; the cut
 // then keeps whole regions of background inside the box. Users draw a box
 // around the object with background at its edges, so the box's own border
-// is evidence too: when the ring does not surround the box on every side, a
-// band along the inside of the box's four edges is labelled probable
-// background. Probable labels weigh alike in the graph, so the band changes
-// only what the models learn from; every cut is free to give it to the
-// object. A box with a complete ring keeps its labels as they are.
+// is evidence too: when the ring does not surround the box on every side, the
+// pixels of a band along the inside of the box's four edges are added to the
+// background model's training samples as well. Their labels stay probable
+// foreground, so the object model keeps learning from them too: where the
+// object itself fills the band (a saucer's rim at the box's edges) both
+// models know its colours and the cut decides by its neighbours, where the
+// band is background seen nowhere else (grass at the picture's edge) the
+// background model now knows it. A box with a complete ring trains as before.
 #pragma once
 
 #include <opencv2/core/core_c.h>
+
+#include <vector>
 
 // The first box's labels in a working-region crop: definite background
 // outside it, probable foreground and the outline's unknown ribbon inside.
@@ -43,10 +48,24 @@ bool ringIsIncomplete(const BoxLabels& box);
 // boxes more (a tenth, an eighth, three twentieths, a fifth gave 14.1, 12.6,
 // 10.2, 8.3 % error) but start to take the object from tight boxes whose
 // object reaches the band (tight: 2.9, 2.7, 2.8, 2.8 %, with single photos
-// losing up to 1.9 and 4.6 points at the two widest).
+// losing up to 1.9 and 4.6 points at the two widest; measured with the band
+// relabelled as probable background).
 constexpr double kBorderBandShare = 0.125;
 
-// Relabels the probable-foreground pixels of the band along the inside of
-// the box's four edges (kBorderBandShare of its width or height, truncated,
-// at least one line) as probable background; other labels stay. Returns the count.
-int markBorderBand(IplImage* labels, const BoxLabels& box);
+// Share of the band's pixels added to the background samples (every pixel
+// adds this much, a sample being taken at each whole step). Measured on the
+// development set with boxes 5 % and 25 % larger than the object, the band
+// added to the background samples in every model update, with the labels
+// kept (mean error on the 5 % / 25 % boxes): all of it 2.45 / 12.31, 9/10
+// 2.96 / 12.79, 3/4 2.51 / 11.95, 3/5 2.45 / 13.01, 1/2 3.15 / 13.16 (single
+// photos tip between two labellings of a background region, hence the
+// spread of the tight boxes). The band relabelled as probable background,
+// so that the object model loses it, gave 2.60 / 12.49 but takes the object
+// wherever it fills the band.
+constexpr double kBandSampleShare = 0.75;
+
+// The probable-foreground pixels of the band along the inside of the box's
+// four edges (kBorderBandShare of its width or height, truncated, at least
+// one line), as indices y * width + x of the crop, in raster order. The
+// labels are not changed.
+std::vector<int> borderBandPixels(const IplImage* labels, const BoxLabels& box);

@@ -246,6 +246,7 @@ class ZORVSEHybrid {
     IplImage* m_cropLabelImage;          // working region of m_labelImage, rewritten by every cut
     IplImage* m_cropInitLabel;           // m_cropLabelImage before the first cut
     IplImage* m_iterLabels[3];           // m_cropLabelImage after cuts 1, 2 and 3
+    std::vector<int> m_borderBand;       // crop pixels the background model also learns from
     double m_lambda;                     // smoothness weight multiplying the n-links
     double m_beta;                       // contrast coefficient of the n-links
     ZORVSEGraph* m_graph;                // flow graph of the working region

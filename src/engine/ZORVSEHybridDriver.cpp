@@ -65,10 +65,10 @@ bool regionHasNoBackground(const IplImage* labels, int x0, int y0, int w, int h)
 }
 
 // A first box whose background ring is incomplete learns the background
-// from its own border band as well (see ZORVSEBoxBorder.h).
-void addBoxBorderEvidence(IplImage* cropLabels) {
+// from its own border band as well (see ZORVSEBoxBorder.h): the band's pixels.
+std::vector<int> boxBorderEvidence(const IplImage* cropLabels) {
     const BoxLabels box = findBoxLabels(cropLabels);
-    if (ringIsIncomplete(box)) markBorderBand(cropLabels, box);
+    return ringIsIncomplete(box) ? borderBandPixels(cropLabels, box) : std::vector<int>{};
 }
 
 void releaseSamples(std::vector<pixelVal>& fg, std::vector<pixelVal>& bg) {
@@ -167,7 +167,7 @@ bool ZORVSEHybrid::beginSegmentation() {
     m_cropSrcImage = cropImage(ZORVSEMarker::m_srcImage);
     m_cropLabelImage = cropImage(ZORVSEMarker::m_labelImage);
     if (m_cropSrcImage == nullptr || m_cropLabelImage == nullptr) return false;
-    if (firstBox) addBoxBorderEvidence(m_cropLabelImage);
+    m_borderBand = firstBox ? boxBorderEvidence(m_cropLabelImage) : std::vector<int>{};
     m_cropInitLabel = cvCloneImage(m_cropLabelImage);
     // 6.
     m_lambda = kStartLambda;
@@ -182,6 +182,7 @@ void ZORVSEHybrid::prepareModels(int iteration, CutSchedule& schedule,
     switch (schedule.modelCode) {
         case kTrainModels:
             extractTrainingData(m_cropSrcImage, m_cropLabelImage, fgSamples, bgSamples);
+            appendPixelSamples(m_cropSrcImage, m_borderBand, kBandSampleShare, bgSamples);
             initModel(bgSamples, m_bgModel, kTrainingIterations);
             initModel(fgSamples, m_fgModel, kTrainingIterations);
             schedule.switchFlag = homogenousLamda(iteration);
@@ -189,6 +190,7 @@ void ZORVSEHybrid::prepareModels(int iteration, CutSchedule& schedule,
             break;
         case kUpdateModels:
             extractTrainingData(m_cropSrcImage, m_cropLabelImage, fgSamples, bgSamples);
+            appendPixelSamples(m_cropSrcImage, m_borderBand, kBandSampleShare, bgSamples);
             updateModel(fgSamples, bgSamples, m_fgModel, m_bgModel);
             homogenousLamda(iteration);
             break;
@@ -317,6 +319,7 @@ void ZORVSEHybrid::clearMemory() {
     ZORV_ReleaseImage(&m_cropSrcImage);
     ZORV_ReleaseImage(&m_cropLabelImage);
     ZORV_ReleaseImage(&m_cropInitLabel);
+    std::vector<int>().swap(m_borderBand);
     graphSpaceDellocator();
     destroy_timer(g_cancelTimer);
     g_cancelTimer = nullptr;

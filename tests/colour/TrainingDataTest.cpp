@@ -139,3 +139,24 @@ TEST_F(TrainingData, UnusableInputIsLoggedAndGivesFillers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TrainingData, AppendedPixelsAddTheirShareOfSamplesInTheGivenOrder) {
+    bg_.assign(1, pixelVal{1, 2, 3});
+    const std::vector<int> pixels = {0, 8, 20, -1, 21, 9};  // (0,0) (1,1) (6,2) out (out) (2,1)
+    appendPixelSamples(f_.picture, pixels, 0.75, bg_);
+    // Running total 0.75, 1.5, 2.25, 3.0 over the four pixels inside: the
+    // second, third and fourth add a sample; indices outside add nothing.
+    const std::vector<pixelVal> expected = {pixelVal{1, 2, 3}, Fixture::colourAt(1, 1),
+                                            Fixture::colourAt(6, 2), Fixture::colourAt(2, 1)};
+    EXPECT_EQ(bg_, expected);
+
+    std::vector<pixelVal> all;
+    appendPixelSamples(f_.picture, {3, 4}, 1.0, all);
+    EXPECT_EQ(all, (std::vector<pixelVal>{Fixture::colourAt(3, 0), Fixture::colourAt(4, 0)}));
+    appendPixelSamples(nullptr, {3, 4}, 1.0, all);  // logged, nothing added
+    EXPECT_EQ(all.size(), 2u);
+}
+
+}  // namespace

@@ -49,8 +49,7 @@ TEST(Ring, AllBackgroundHasNoBoxAndNeedsNoBand) {
     const BoxLabels box = findBoxLabels(labels.get());
     EXPECT_EQ(box.inside, 0);
     EXPECT_FALSE(ringIsIncomplete(box));
-    EXPECT_EQ(markBorderBand(labels.get(), box), 0);
-    EXPECT_EQ(countValue(labels.get(), LABEL_BG), 200);
+    EXPECT_TRUE(borderBandPixels(labels.get(), box).empty());
 }
 
 TEST(BorderBand, TakesAnEighthOfTheBoxOnEverySideAndOnlyProbableForeground) {
@@ -59,22 +58,26 @@ TEST(BorderBand, TakesAnEighthOfTheBoxOnEverySideAndOnlyProbableForeground) {
     Image labels = boxCrop(60, 40, 5, 4, 54, 33);
     *(ZORV_Row(labels.get(), 10) + 6) = LABEL_UNKNOWN;  // the outline's ribbon
     *(ZORV_Row(labels.get(), 11) + 7) = LABEL_FG;       // a user's mark
+    Image before(cvCloneImage(labels.get()));
     const BoxLabels box = findBoxLabels(labels.get());
     ASSERT_EQ(box.x0, 5);
     ASSERT_EQ(box.x1, 54);
-    const int marked = markBorderBand(labels.get(), box);
-    EXPECT_EQ(marked, 50 * 30 - 38 * 24 - 2);
+    const std::vector<int> band = borderBandPixels(labels.get(), box);
+    std::vector<int> expected;
     for (int y = 0; y < 40; ++y) {
         for (int x = 0; x < 60; ++x) {
-            const int v = ZORV_Row(labels.get(), y)[x];
             const bool inBox = x >= 5 && x <= 54 && y >= 4 && y <= 33;
             const bool inCore = x >= 11 && x <= 48 && y >= 7 && y <= 30;
-            int expected = !inBox ? LABEL_BG : inCore ? LABEL_PR_FG : LABEL_PR_BG;
-            if (x == 6 && y == 10) expected = LABEL_UNKNOWN;
-            if (x == 7 && y == 11) expected = LABEL_FG;
-            ASSERT_EQ(v, expected) << "at (" << x << ", " << y << ")";
+            const bool marked = (x == 6 && y == 10) || (x == 7 && y == 11);
+            if (inBox && !inCore && !marked) expected.push_back(y * 60 + x);
         }
     }
+    EXPECT_EQ(band.size(), size_t{50 * 30 - 38 * 24 - 2});
+    EXPECT_EQ(band, expected);
+    // The labels stay: the object model still learns from the band.
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 60; ++x)
+            ASSERT_EQ(ZORV_Row(labels.get(), y)[x], ZORV_Row(before.get(), y)[x]) << x << ", " << y;
 }
 
 // A scene whose background has a second colour only where the box reaches
