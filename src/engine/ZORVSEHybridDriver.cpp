@@ -158,7 +158,7 @@ bool ZORVSEHybrid::beginSegmentation() {
     if (firstBox && regionHasNoBackground(ZORVSEMarker::m_labelImage, ZORVSEMarker::m_xMinBBox,
                                           ZORVSEMarker::m_yMinBBox, m_boundWidth, m_boundHeight))
         ZORV_LogPrint(ZORV_LOG_WARN, ZORV_TAG_ERROR,
-                      "segment: the box covers the whole picture: no background outside it");
+                      "segment: the box leaves no background outside it to learn from");
     StageClock clock;
     preProcess();
     m_stageTimes.preProcess = clock.lap();

@@ -260,7 +260,10 @@ TEST_F(SessionCommand, StopsAtTheFirstFailingLineNamingItInOrder) {
 TEST_F(SessionCommand, BoxOverTheWholePictureWarnsAndTheReplayGoesOn) {
     const Outcome r = runInterleaved("box 0 0 159 119\nundo\n");
     EXPECT_EQ(r.exitCode, 0) << r.out;
-    const std::vector<std::string> lines = linesOf(r.out);
+    // The library's own warning line (W/...) may come first; the tool's lines follow.
+    std::vector<std::string> lines;
+    for (const std::string& line : linesOf(r.out))
+        if (line.rfind("W/", 0) != 0) lines.push_back(line);
     ASSERT_EQ(lines.size(), 3u) << r.out;
     EXPECT_EQ(lines[0].rfind("  1  box ", 0), 0u) << r.out;
     EXPECT_EQ(lines[1], "zorvse-cut session: " + scriptPath().string() +

@@ -130,7 +130,7 @@ TEST_F(FirstBox, BoxReachingThePictureEdgeLearnsTheBackgroundFromItsBorder) {
     }
     EXPECT_LT(edgeTaken, edgePixels / 100);
     EXPECT_LT(wrong, 241 * 161 / 50);
-    EXPECT_FALSE(log.hasPrefix("W/Error: segment: the box covers"));
+    EXPECT_FALSE(log.hasPrefix("W/Error: segment: the box leaves no background"));
 }
 
 TEST_F(FirstBox, BoxOverTheWholePictureIsLoggedAndStillCut) {
@@ -141,7 +141,7 @@ TEST_F(FirstBox, BoxOverTheWholePictureIsLoggedAndStillCut) {
     Image result(engine->segment());
     ASSERT_NE(result.get(), nullptr);
     EXPECT_TRUE(
-        log.contains("W/Error: segment: the box covers the whole picture: no background outside it"));
+        log.contains("W/Error: segment: the box leaves no background outside it to learn from"));
 }
 
 }  // namespace

@@ -224,6 +224,7 @@ class PlaygroundPage(unittest.TestCase):
 
     def test_gestures_undo_redo_and_the_masks_the_page_gets(self):
         d = self.driver
+        self.server.post("/api/reset", None)  # the class's server may show an earlier test's cut
         self.open_page(self.server, "600x400")
         self.assertEqual(self.buttons(), (False, False))
 
