@@ -324,7 +324,8 @@ int main() {
     const double outlineMs = medianMs(
         kRepeats, [] {},
         [&] {
-            IplImage* o = drawResultOutline();
+            CvPoint at;
+            IplImage* o = drawResultOutline(&at);
             cvReleaseImage(&o);
         },
         &w);
@@ -340,12 +341,13 @@ int main() {
         &w);
     std::printf("%-52s %8.1f %8.1f\n", "history push (+ one read-back), after the last check",
                 pushMs, w);
-    IplImage* outline = drawResultOutline();
+    CvPoint outlineAt;
+    IplImage* outline = drawResultOutline(&outlineAt);
     const double commitMs = medianMs(
         kRepeats, [&] { host.fresh(); },
         [&] {
             loadMaskImageInfo(host.mask());
-            paintOutline(outline, host.preview());
+            paintOutline(outline, outlineAt, host.preview());
         },
         &w);
     std::printf("%-52s %8.1f %8.1f\n", "host buffers written (mask + preview paint)", commitMs, w);

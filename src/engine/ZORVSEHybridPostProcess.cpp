@@ -12,6 +12,7 @@
 #include "ZORVSELabels.h"
 #include "ZORVSELog.h"
 #include "ZORVSEMarker.h"
+#include "ZORVSETeam.h"
 
 void ZORVSEHybrid::postProcess(IplImage* result) {
     if (result == nullptr) return;
@@ -88,7 +89,7 @@ void ZORVSEHybrid::keepUnmarkedPixels(IplImage* mask) const {
     if (prev != nullptr && (prev->width != mask->width || prev->height != mask->height))
         prev = nullptr;  // mergeWithPrevious has said so
     const int w = mask->width, h = mask->height;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) num_threads(teamFor(int64_t{w} * h, kGrainCheap))
     for (int y = 0; y < h; ++y) {
         const uint8_t* m = ZORV_Row(marks, y);
         const uint8_t* before = prev != nullptr ? ZORV_Row(prev, y) : nullptr;

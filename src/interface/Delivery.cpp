@@ -39,14 +39,6 @@ constexpr int32_t kPathEnd = -1;
 // thickness plus the anti-aliasing's pixel, with room to spare.
 constexpr int kOutlineReach = kOutlineThickness + 2;
 
-// Where the image drawResultOutline returned last lies on the picture (its
-// top-left corner), for paintOutline.
-struct OutlinePlace {
-    const IplImage* image = nullptr;
-    int x = 0, y = 0, width = 0, height = 0;
-};
-OutlinePlace g_outlinePlace;
-
 // Index of the first non-zero byte of p[0 .. n), or n; eight bytes a step.
 int firstNonZero(const unsigned char* p, int n) {
     int i = 0;
@@ -182,7 +174,7 @@ extern "C" void loadMaskImageInfo(uint8_t* mask) {
     });
 }
 
-IplImage* drawResultOutline() {
+IplImage* drawResultOutline(CvPoint* at) {
     const IplImage* result = g_resultMask;
     assert(result != nullptr);
     if (!ZORV_CheckImageSize(result->width, result->height, "loadBlendedImageInfo", 493))
@@ -206,17 +198,14 @@ IplImage* drawResultOutline() {
         ZORV_ReleaseImage(&outline);
         throw;
     }
-    g_outlinePlace = {outline, x0, y0, outline->width, outline->height};
+    *at = cvPoint(x0, y0);
     return outline;
 }
 
-void paintOutline(const IplImage* outline, uint32_t* preview) {
-    // The image of the last drawResultOutline lies at its place on the
-    // picture of g_resultMask's width; any other covers the picture.
-    const bool placed = outline == g_outlinePlace.image && outline->width == g_outlinePlace.width &&
-                        outline->height == g_outlinePlace.height && g_resultMask != nullptr;
-    const int left = placed ? g_outlinePlace.x : 0, top = placed ? g_outlinePlace.y : 0;
-    const size_t stride = placed ? static_cast<size_t>(g_resultMask->width) : outline->width;
+void paintOutline(const IplImage* outline, CvPoint at, uint32_t* preview) {
+    assert(g_resultMask != nullptr);
+    const size_t stride = static_cast<size_t>(g_resultMask->width);
+    const int left = at.x, top = at.y;
     const int w = outline->width, h = outline->height;
     // The outline is a thin line: eight outline bytes at a time are skipped
     // while they are all clear, and only its own words of the preview are
@@ -224,7 +213,7 @@ void paintOutline(const IplImage* outline, uint32_t* preview) {
     forColumnQuarters(w, h, [&](int x0, int x1) {
         for (int y = 0; y < h; ++y) {
             const unsigned char* in = ZORV_Row(outline, y);
-            uint32_t* out = preview + (top + y) * stride + left;
+            uint32_t* out = preview + static_cast<size_t>(top + y) * stride + left;
             int x = x0;
             while (x < x1) {
                 if (x + 8 <= x1) {
@@ -246,9 +235,10 @@ void paintOutline(const IplImage* outline, uint32_t* preview) {
 extern "C" void loadBlendedImageInfo(uint32_t* preview) {
     guardedCall("loadBlendedImageInfo", [&] {
         if (!canDeliver("loadBlendedImageInfo", preview)) return;
-        IplImage* outline = drawResultOutline();
+        CvPoint at;
+        IplImage* outline = drawResultOutline(&at);
         if (outline == nullptr) return;
-        paintOutline(outline, preview);
+        paintOutline(outline, at, preview);
         ZORV_ReleaseImage(&outline);
     });
 }

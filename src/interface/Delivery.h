@@ -14,12 +14,13 @@ void findResultOutline();
 // Finds the outline of g_resultMask (which must be set) as findResultOutline
 // does and draws it into a new 8-bit image: 255 where the preview is painted.
 // The image covers only the object's bounding box grown by the line's reach
-// (clipped to the picture), where all of the outline lies; paintOutline knows
-// where. Null when the image cannot be made. The caller releases it.
-IplImage* drawResultOutline();
+// (clipped to the picture), where all of the outline lies; `*at` receives its
+// top-left corner on the picture. Null when the image cannot be made. The
+// caller releases it.
+IplImage* drawResultOutline(CvPoint* at);
 
 // Paints the outline pixels (exactly 255) of `outline` onto the preview (of
 // g_resultMask's size) in opaque yellow; every other word is left as it is.
-// `outline` is the image drawResultOutline returned last, painted at its
-// place, or an image of the preview's own size.
-void paintOutline(const IplImage* outline, uint32_t* preview);
+// `outline` is an image of drawResultOutline, painted with its top-left
+// corner at `at`.
+void paintOutline(const IplImage* outline, CvPoint at, uint32_t* preview);

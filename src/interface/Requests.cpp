@@ -63,8 +63,9 @@ void deliverNewResult(uint32_t* preview, uint8_t* mask,
         return;
     }
     IplImage* outline = nullptr;
+    CvPoint at = cvPoint(0, 0);
     if (preview != nullptr)
-        outline = drawResultOutline();
+        outline = drawResultOutline(&at);
     else
         findResultOutline();
     if (before != nullptr && ZORV_RequestCancelled()) {
@@ -74,7 +75,7 @@ void deliverNewResult(uint32_t* preview, uint8_t* mask,
     }
     // From here on only the host's buffers are written: a few milliseconds.
     loadMaskImageInfo(mask);
-    if (outline != nullptr) paintOutline(outline, preview);
+    if (outline != nullptr) paintOutline(outline, at, preview);
     ZORV_ReleaseImage(&outline);
 }
 
