@@ -219,6 +219,20 @@ class ZORVSEHybrid {
     void computeNlinks();      // m_beta and m_nlinkWeights of the whole working picture
     int constructGraphZORV();  // m_graph for the next cut
     int constructGraphZORV_Whole_Image();
+    // The five cuts of a segmentation share one flow network: after the
+    // first, updateGraph changes the residual network of the last cut into
+    // that of the next (n-links raised to a higher weight, terminal links
+    // moved by their change), so that each later solve pushes only the flow
+    // the change calls for. A lower weight is had by scaling the terminal
+    // links up by m_graphLambda / m_lambda instead, which gives the same cut.
+    void updateGraph();
+    // Terminal capacities of crop pixel (x, y): hard labels to their side,
+    // the rest from the colour models.
+    struct TerminalLinks {
+        float source;
+        float sink;
+    };
+    TerminalLinks terminalLinks(int x, int y) const;
 
     // ---- Stage times of the last segmentation (for benchmarks) -------------
 
@@ -248,6 +262,11 @@ class ZORVSEHybrid {
     IplImage* m_iterLabels[3];           // m_cropLabelImage after cuts 1, 2 and 3
     std::vector<int> m_borderBand;       // crop pixels the background model also learns from
     double m_lambda;                     // smoothness weight multiplying the n-links
+    double m_graphLambda = 0.0;          // weight of m_graph's n-links, 0 before the first cut
+    float m_unaryScale = 1.0f;           // factor of m_graph's terminal links
+    bool m_terminalsStale = false;       // the models changed since the terminal links were set
+    std::vector<float> m_terminals;      // net terminal value (source - sink) set per node
+    std::vector<TerminalLinks> m_links;  // terminal links per node before the scaling
     double m_beta;                       // contrast coefficient of the n-links
     ZORVSEGraph* m_graph;                // flow graph of the working region
     ZORVSEGraph* m_trimapGraph;          // flow graph of the boundary band

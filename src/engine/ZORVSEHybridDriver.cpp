@@ -187,12 +187,14 @@ void ZORVSEHybrid::prepareModels(int iteration, CutSchedule& schedule,
             initModel(fgSamples, m_fgModel, kTrainingIterations);
             schedule.switchFlag = homogenousLamda(iteration);
             schedule.modelCode = kUpdateModels;
+            m_terminalsStale = true;
             break;
         case kUpdateModels:
             extractTrainingData(m_cropSrcImage, m_cropLabelImage, fgSamples, bgSamples);
             appendPixelSamples(m_cropSrcImage, m_borderBand, kBandSampleShare, bgSamples);
             updateModel(fgSamples, bgSamples, m_fgModel, m_bgModel);
             homogenousLamda(iteration);
+            m_terminalsStale = true;
             break;
         default:  // kKeepModels
             break;
@@ -200,7 +202,12 @@ void ZORVSEHybrid::prepareModels(int iteration, CutSchedule& schedule,
 }
 
 void ZORVSEHybrid::cutOnce() {
-    constructGraphZORV();
+    // The first cut builds the network; the later ones change the residual
+    // network the last one left.
+    if (m_graphLambda > 0.0)
+        updateGraph();
+    else
+        constructGraphZORV();
     m_graph->maxFlow();
     updateLabelImage();
 }
@@ -312,6 +319,9 @@ ZORVSEGraph* ZORVSEHybrid::graphSpaceAllocator() {
 void ZORVSEHybrid::graphSpaceDellocator() {
     delete m_graph;
     m_graph = nullptr;
+    m_graphLambda = 0.0;
+    std::vector<float>().swap(m_terminals);
+    std::vector<TerminalLinks>().swap(m_links);
 }
 
 void ZORVSEHybrid::clearMemory() {

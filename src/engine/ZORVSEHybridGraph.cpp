@@ -156,53 +156,57 @@ int ZORVSEHybrid::constructGraphZORV() {
     return constructGraphZORV_Whole_Image();
 }
 
+ZORVSEHybrid::TerminalLinks ZORVSEHybrid::terminalLinks(int x, int y) const {
+    const unsigned char label = ZORV_Row(m_cropLabelImage, y)[x];
+    if (label == LABEL_BG) return {0.0f, kHardLink};
+    if (label == LABEL_FG) return {kHardLink, 0.0f};
+    const unsigned char* c = ZORV_Row(m_cropSrcImage, y) + 3 * x;
+    pixelVal s;
+    s.ch0 = c[0];
+    const bool grey = ZORVSEMarker::m_isGreyScale;
+    if (grey) {
+        const int x0 = ZORVSEMarker::m_xMinBBox, y0 = ZORVSEMarker::m_yMinBBox;
+        s.ch1 = ZORV_Row(ZORVSEMarker::m_texHor, y + y0)[x + x0];
+        s.ch2 = ZORV_Row(ZORVSEMarker::m_texVer, y + y0)[x + x0];
+    } else {
+        s.ch1 = c[1];
+        s.ch2 = c[2];
+    }
+    const double pb = std::log(m_bgModel.GMMProb(s));
+    const double pf = std::log(m_fgModel.GMMProb(s));
+    float capSink = static_cast<float>(-pf);
+    float capSource = static_cast<float>(-pb);
+    if (grey && static_cast<float>(std::fabs(pf - pb)) < kGreyTie) capSource = capSink;
+    return {capSource, capSink};
+}
+
 int ZORVSEHybrid::constructGraphZORV_Whole_Image() {
     assert(m_graph != nullptr && m_cropSrcImage != nullptr && m_cropLabelImage != nullptr);
     assert(m_nlinkWeights != nullptr);
+    assert(!ZORVSEMarker::m_isGreyScale ||
+           (ZORVSEMarker::m_texHor != nullptr && ZORVSEMarker::m_texVer != nullptr));
     const int W = m_boundWidth, H = m_boundHeight;
     const int x0 = ZORVSEMarker::m_xMinBBox, y0 = ZORVSEMarker::m_yMinBBox;
     assert(x0 + W <= m_imageWidth && y0 + H <= m_imageHeight);
     ZORVSEGraph* graph = m_graph;
     graph->reset();
     graph->addNode(W * H);
+    m_terminals.assign(static_cast<size_t>(W) * H, 0.0f);
+    m_links.resize(static_cast<size_t>(W) * H);
 
     // 1. T-links: hard labels to their terminal, the rest from the models.
-    const bool grey = ZORVSEMarker::m_isGreyScale;
-    const IplImage* texHor = ZORVSEMarker::m_texHor;
-    const IplImage* texVer = ZORVSEMarker::m_texVer;
-    assert(!grey || (texHor != nullptr && texVer != nullptr));
-    const ZORVSEColorModel& fg = m_fgModel;
-    const ZORVSEColorModel& bg = m_bgModel;
-#pragma omp parallel for schedule(static) num_threads(teamFor(int64_t{W} * H, kGrainHeavy))
+    // Only the net value counts for the cut, and it is what a later re-solve
+    // changes (see updateGraph).
+    float* terminals = m_terminals.data();
+    TerminalLinks* unscaled = m_links.data();
+#pragma omp parallel for schedule(static) num_threads(teamFor(int64_t{W} * H, kGrainDensity))
     for (int y = 0; y < H; ++y) {
-        const unsigned char* labels = ZORV_Row(m_cropLabelImage, y);
-        const unsigned char* colours = ZORV_Row(m_cropSrcImage, y);
         for (int x = 0; x < W; ++x) {
             const int node = y * W + x;
-            if (labels[x] == LABEL_BG) {
-                graph->addtWeights(node, 0.0f, kHardLink);
-                continue;
-            }
-            if (labels[x] == LABEL_FG) {
-                graph->addtWeights(node, kHardLink, 0.0f);
-                continue;
-            }
-            const unsigned char* c = colours + 3 * x;
-            pixelVal s;
-            s.ch0 = c[0];
-            if (grey) {
-                s.ch1 = ZORV_Row(texHor, y + y0)[x + x0];
-                s.ch2 = ZORV_Row(texVer, y + y0)[x + x0];
-            } else {
-                s.ch1 = c[1];
-                s.ch2 = c[2];
-            }
-            const double pb = std::log(bg.GMMProb(s));
-            const double pf = std::log(fg.GMMProb(s));
-            float capSink = static_cast<float>(-pf);
-            float capSource = static_cast<float>(-pb);
-            if (grey && static_cast<float>(std::fabs(pf - pb)) < kGreyTie) capSource = capSink;
-            graph->addtWeights(node, capSource, capSink);
+            const TerminalLinks links = terminalLinks(x, y);
+            unscaled[node] = links;
+            terminals[node] = links.source - links.sink;
+            graph->addtWeights(node, links.source, links.sink);
         }
     }
 
@@ -222,5 +226,63 @@ int ZORVSEHybrid::constructGraphZORV_Whole_Image() {
             }
         }
     }
+    m_graphLambda = lambda;
+    m_unaryScale = 1.0f;
+    m_terminalsStale = false;
     return 0;
+}
+
+void ZORVSEHybrid::updateGraph() {
+    assert(m_graph != nullptr && m_graphLambda > 0.0);
+    const int W = m_boundWidth, H = m_boundHeight;
+    const int x0 = ZORVSEMarker::m_xMinBBox, y0 = ZORVSEMarker::m_yMinBBox;
+    ZORVSEGraph* graph = m_graph;
+    graph->prepareResolve();
+
+    // The n-links only ever grow: a lower weight is had by scaling the
+    // terminal values up instead (the same cut, at a larger energy).
+    const double lambda = m_lambda;
+    const double raise = lambda > m_graphLambda ? lambda - m_graphLambda : 0.0;
+    if (raise > 0.0) {
+#pragma omp parallel for schedule(static) num_threads(teamFor(int64_t{W} * H, kGrainCheap))
+        for (int y = 0; y < H; ++y) {
+            const ZORVSENlinkWeights* records =
+                m_nlinkWeights + static_cast<size_t>(y + y0) * m_imageWidth + x0;
+            for (int x = 0; x < W; ++x) {
+                float* caps = graph->arcPairs(y * W + x);
+                for (int slot = 0; slot < 4; ++slot) {
+                    if (caps[2 * slot] == kAbsentCap) continue;
+                    const float c = static_cast<float>(static_cast<double>(records[x].w[slot]) * raise);
+                    caps[2 * slot] += c;
+                    caps[2 * slot + 1] += c;
+                }
+            }
+        }
+        m_graphLambda = lambda;
+    }
+    const float scale = static_cast<float>(m_graphLambda / lambda);
+    if (!m_terminalsStale && scale == m_unaryScale) return;
+
+    // The terminal values move by their change: the flow already pushed
+    // stays valid (an excess or a deficit it leaves is the same cut with a
+    // constant added to both terminal links of the node). Hard links scale
+    // with the rest; they stay far above any node's n-links.
+    float* terminals = m_terminals.data();
+    TerminalLinks* unscaled = m_links.data();
+    const bool stale = m_terminalsStale;
+#pragma omp parallel for schedule(static) \
+    num_threads(teamFor(int64_t{W} * H, stale ? kGrainDensity : kGrainCheap))
+    for (int y = 0; y < H; ++y) {
+        for (int x = 0; x < W; ++x) {
+            const int node = y * W + x;
+            if (stale) unscaled[node] = terminalLinks(x, y);
+            const TerminalLinks links = unscaled[node];
+            const float net = links.source * scale - links.sink * scale;
+            const float change = net - terminals[node];
+            terminals[node] = net;
+            if (change != 0.0f) graph->shiftTerminal(node, change);
+        }
+    }
+    m_unaryScale = scale;
+    m_terminalsStale = false;
 }

@@ -348,6 +348,18 @@ void ZORVSEGraph::resetNew() {
     m_orphanFirst = m_orphanLast = kNoLink;
 }
 
+void ZORVSEGraph::prepareResolve() {
+    if (m_nodes == nullptr) return;
+    for (int32_t i = 0; i < m_nodeCount; ++i) {
+        m_nodes[i].nextActive = kNoLink;
+        m_nodes[i].nextOrphan = kNoLink;
+        m_parent[i] = {kNoParent, kNoLink};
+        m_tree[i] = kFreeTree;
+    }
+    m_activeFirst = m_activeLast = kNoLink;
+    m_orphanFirst = m_orphanLast = kNoLink;
+}
+
 void ZORVSEGraph::sealBandSlots() {
     sealBandRange(0, m_nodeCount);
 }

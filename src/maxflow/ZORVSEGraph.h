@@ -151,6 +151,18 @@ class ZORVSEGraph {
     // As reset, but keeps the node and capacity counts (the graph keeps its
     // shape with all capacities 0).
     void resetNew();
+    // After a solve: keeps every residual capacity (the flow pushed stays in
+    // the network) and clears the search trees and queues. The residual
+    // network may then be changed, by raising arc capacities or by moving
+    // terminal values (shiftTerminal), and maxFlow run again: it finds the minimum cut of the changed network
+    // while pushing only the flow the change calls for. The returned flow
+    // values no longer add up to the network's flow.
+    void prepareResolve();
+    // Adds delta to node i's net terminal value (see nodes::trCap), for a
+    // re-solve after prepareResolve. Safe from several threads on distinct nodes.
+    void shiftTerminal(int i, float delta) {
+        if (i >= 0 && i < m_nodeCount) m_nodes[i].trCap += delta;
+    }
 
     // Solves for the maximum flow and returns its value. With numBlocks >= 2
     // (and a graph large enough for them, see ParallelGC.h) the block-parallel

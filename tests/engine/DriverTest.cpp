@@ -30,6 +30,28 @@ class Driver : public EngineTest {
         load(scene.picture.get());
         engine->setLabelImage(setBoxGesture(scene.x1, scene.y1, scene.x2, scene.y2));
     }
+    // The scene with a third of its pixels, in blobs, pulled halfway to the
+    // other side's colour: the models and the weight then move the cut from
+    // one step to the next.
+    void loadAmbiguousScene() {
+        scene = makeScene(320, 240, false, true);
+        std::mt19937 rng(11);
+        std::uniform_int_distribution<int> pick(0, 2);
+        for (int by = 0; by < 240; by += 6)
+            for (int bx = 0; bx < 320; bx += 6) {
+                if (pick(rng) != 0) continue;
+                const bool inside = *scene.truth.at(std::min(bx + 3, 319), std::min(by + 3, 239));
+                const int other[3] = {inside ? 150 : 60, inside ? 90 : 170, inside ? 40 : 220};
+                for (int y = by; y < std::min(by + 6, 240); ++y)
+                    for (int x = bx; x < std::min(bx + 6, 320); ++x)
+                        for (int c = 0; c < 3; ++c) {
+                            unsigned char& v = scene.picture.at(x, y)[c];
+                            v = static_cast<unsigned char>((v + other[c]) / 2);
+                        }
+            }
+        load(scene.picture.get());
+        engine->setLabelImage(setBoxGesture(scene.x1, scene.y1, scene.x2, scene.y2));
+    }
 };
 
 TEST_F(Driver, TrialCutsUseTruncatedWeightsAndSnapshotsAreTakenAfterCutsOneToThree) {
@@ -59,6 +81,34 @@ TEST_F(Driver, TrialCutsUseTruncatedWeightsAndSnapshotsAreTakenAfterCutsOneToThr
     EXPECT_EQ(g_cancelTimer, nullptr);
     EXPECT_EQ(engine->m_graph, nullptr);
     EXPECT_EQ(engine->m_iterLabels[0], nullptr);
+}
+
+// The later cuts re-solve the last cut's residual network (n-links raised,
+// terminal links moved, a lower weight as scaled terminal links); each must
+// label as a network built afresh for it would, on the trial path and on the
+// homogeneous one.
+TEST_F(Driver, ResolvedCutsLabelAsCutsOnFreshNetworks) {
+    for (bool homogeneous : {false, true}) {
+        SCOPED_TRACE(homogeneous ? "homogeneous" : "trial weights");
+        std::vector<Image> labels[2];
+        for (int fresh = 0; fresh < 2; ++fresh) {
+            loadAmbiguousScene();
+            ZORVSEMarker::m_isHomogenous = homogeneous;
+            ASSERT_TRUE(engine->beginSegmentation());
+            ZORVSEHybrid::CutSchedule schedule;
+            std::vector<pixelVal> fg, bg;
+            for (int i = 0; i < 5; ++i) {
+                engine->prepareModels(i, schedule, fg, bg);
+                if (fresh == 1) engine->m_graphLambda = 0.0;  // build anew
+                engine->cutOnce();
+                engine->keepTrialLabels(i);
+                labels[fresh].emplace_back(cvCloneImage(engine->m_cropLabelImage));
+            }
+            engine->clearMemory();
+        }
+        for (int i = 0; i < 5; ++i)
+            EXPECT_TRUE(sameImage(labels[0][i].get(), labels[1][i].get())) << "cut " << i + 1;
+    }
 }
 
 TEST_F(Driver, ResultOfAnUnscaledPictureIsPushedIntoTheHistory) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <deque>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "GridNetwork.h"
@@ -159,4 +160,68 @@ TEST(MaxFlowProperty, OrphanBesideAFreedNodeIsActivatedSoTheCutStaysMinimal) {
     for (int i = 0; i < net.size(); ++i) sinkSide[i] = graph.getTreeofNode(i);
     EXPECT_EQ(sinkSide, reference.reachesSink());
     EXPECT_EQ(net.cutCost(sinkSide), static_cast<double>(flow));
+}
+
+// The engine's later cuts change the residual network of the last one:
+// arcs raised, terminal values moved either way (past zero too). The
+// re-solve must find the changed network's own minimum cut, with the serial
+// solver and with blocks.
+TEST(MaxFlowProperty, ResolveAfterRaisedArcsAndMovedTerminalsCutsAsTheChangedNetwork) {
+    ZORVSEMarker::m_exitApp = false;
+    std::mt19937 rng(20261225);
+    std::uniform_int_distribution<int> side(1, 12), rows(1, 9), bigSide(20, 48), bigRows(16, 40);
+    std::uniform_int_distribution<int> coin(0, 3);
+    for (int round = 0; round < 400; ++round) {
+        const bool big = round >= 300;
+        const int w = big ? bigSide(rng) : side(rng), h = big ? bigRows(rng) : rows(rng);
+        const int blocks = big ? 2 + round % 3 : 0;
+        const bool raiseArcs = round % 3 != 1, moveTerminals = round % 3 != 0;
+        SCOPED_TRACE(::testing::Message() << "round " << round << ", " << w << " x " << h << ", "
+                                          << blocks << " blocks, raise " << raiseArcs
+                                          << ", move " << moveTerminals);
+        const GridNetwork before = randomNetwork(rng, w, h, 5 + round % 4);
+        GridNetwork after = before;
+        ZORVSEGraph graph(w * h, 8 * w * h, w, h, blocks);
+        before.buildInto(graph);
+        graph.maxFlow();
+
+        graph.prepareResolve();
+        for (int i = 0; i < after.size(); ++i) {
+            if (moveTerminals && coin(rng) != 0) {
+                after.source[i] = randomCapacity(rng) * 2;
+                after.sink[i] = randomCapacity(rng) * 2;
+                graph.shiftTerminal(i, (after.source[i] - after.sink[i]) -
+                                           (before.source[i] - before.sink[i]));
+            }
+            if (!raiseArcs) continue;
+            float* caps = graph.arcPairs(i);
+            for (int k = 0; k < 4; ++k) {
+                if (!after.present(i, k) || coin(rng) == 0) continue;
+                const float raise = randomCapacity(rng);
+                after.forward[i][k] += raise;
+                after.backward[i][k] += raise;
+                caps[2 * k] += raise;
+                caps[2 * k + 1] += raise;
+            }
+        }
+        graph.maxFlow();
+
+        std::vector<int> sinkSide(after.size()), expected(after.size());
+        for (int i = 0; i < after.size(); ++i) sinkSide[i] = graph.getTreeofNode(i);
+        if (big) {
+            // Too large for the dense reference: a fresh serial solve, which
+            // the test above holds to it.
+            ZORVSEGraph fresh(w * h, 8 * w * h, w, h, 0);
+            after.buildInto(fresh);
+            fresh.maxFlow();
+            for (int i = 0; i < after.size(); ++i) expected[i] = fresh.getTreeofNode(i);
+        } else {
+            ReferenceFlow reference(after);
+            reference.solve();
+            expected = reference.reachesSink();
+        }
+        ASSERT_EQ(sinkSide, expected);
+        std::string why;
+        ASSERT_TRUE(graph.checkInvariants(&why)) << why;
+    }
 }
