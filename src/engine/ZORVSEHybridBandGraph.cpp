@@ -42,8 +42,10 @@ constexpr int kTableSize = 256;
 // rows), one block per available core up to kMaxBandBlocks: there the
 // block-parallel solver gives the serial cut in well under the serial time
 // (about 2x on 2 cores, 3-4x on 8 for the bands of 2 and 12 MP pictures).
-// Smaller bands solve in a few milliseconds; threads would not pay.
-constexpr int32_t kParallelBandNodes = 50000;
+// A brush's band at 12 MP has only about 50 000 nodes but is as hard as a
+// box's: 50-80 ms serially, 25-30 ms in blocks. Smaller bands solve in a
+// few milliseconds; threads would not pay.
+constexpr int32_t kParallelBandNodes = 20000;
 constexpr int kMaxBandBlocks = 8;
 
 int bandSolverBlocks(int32_t nodes) {

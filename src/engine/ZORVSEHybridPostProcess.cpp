@@ -68,16 +68,18 @@ void ZORVSEHybrid::mergeWithPrevious(IplImage* mask) const {
     // The one value a gesture may bring in; everywhere else the previous result stays.
     const unsigned char brought = isAddingStroke(ZORVSEMarker::currentStroke.strokeType) ? 255 : 0;
 
-    for (int y = 0; y < mask->height; ++y) {
+    const int w = mask->width, h = mask->height;
+#pragma omp parallel for schedule(static) num_threads(teamFor(int64_t{w} * h, kGrainCheap))
+    for (int y = 0; y < h; ++y) {
         const uint8_t* before = ZORV_Row(prev, y);
         uint8_t* out = ZORV_Row(mask, y);
         if (y < y0 || y >= y1 || x0 >= x1) {
-            maskrows::copyDiffering(out, before, 0, mask->width);
+            maskrows::copyDiffering(out, before, 0, w);
             continue;
         }
         maskrows::copyDiffering(out, before, 0, x0);
         maskrows::keepValueElseCopy(out, before, brought, x0, x1);
-        maskrows::copyDiffering(out, before, x1, mask->width);
+        maskrows::copyDiffering(out, before, x1, w);
     }
 }
 

@@ -23,6 +23,7 @@
 #include "ZORVSELabels.h"
 #include "ZORVSELog.h"
 #include "ZORVSEMarker.h"
+#include "ZORVSETeam.h"
 
 namespace {
 
@@ -89,8 +90,9 @@ void reachFromStroke(const RunComponents& changes, cv::Size size,
 // are written.
 void keepReached(IplImage* mask, const IplImage* prev, const RunComponents& changes,
                  const std::vector<uint8_t>& reached) {
-    const int w = mask->width;
-    for (int y = 0; y < mask->height; ++y) {
+    const int w = mask->width, h = mask->height;
+#pragma omp parallel for schedule(static) num_threads(teamFor(int64_t{w} * h, kGrainCheap))
+    for (int y = 0; y < h; ++y) {
         uint8_t* out = ZORV_Row(mask, y);
         const uint8_t* was = ZORV_Row(prev, y);
         int from = 0;
