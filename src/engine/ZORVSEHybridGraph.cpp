@@ -199,7 +199,7 @@ int ZORVSEHybrid::constructGraphZORV_Whole_Image() {
     // changes (see updateGraph).
     float* terminals = m_terminals.data();
     TerminalLinks* unscaled = m_links.data();
-#pragma omp parallel for schedule(static) num_threads(teamFor(int64_t{W} * H, kGrainDensity))
+#pragma omp parallel for schedule(static) num_threads(teamFor(int64_t{W} * H, kGrainHeavy))
     for (int y = 0; y < H; ++y) {
         for (int x = 0; x < W; ++x) {
             const int node = y * W + x;
@@ -271,7 +271,7 @@ void ZORVSEHybrid::updateGraph() {
     TerminalLinks* unscaled = m_links.data();
     const bool stale = m_terminalsStale;
 #pragma omp parallel for schedule(static) \
-    num_threads(teamFor(int64_t{W} * H, stale ? kGrainDensity : kGrainCheap))
+    num_threads(teamFor(int64_t{W} * H, stale ? kGrainHeavy : kGrainCheap))
     for (int y = 0; y < H; ++y) {
         for (int x = 0; x < W; ++x) {
             const int node = y * W + x;

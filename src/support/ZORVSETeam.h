@@ -22,8 +22,6 @@
 constexpr int64_t kGrainCheap = 262144;
 // Work that costs tens of nanoseconds a unit (colour models, graph links).
 constexpr int64_t kGrainHeavy = 16384;
-// Work of hundreds of nanoseconds a unit (both colour models' densities of a pixel).
-constexpr int64_t kGrainDensity = 2048;
 
 // Threads for `work` units at `grain` units a thread: 1 .. omp_get_max_threads().
 inline int teamFor(int64_t work, int64_t grain) {
