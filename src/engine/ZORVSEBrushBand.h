@@ -4,10 +4,11 @@
 // pixel takes the largest code within `radius` pixels of it along x and y,
 // the square clipped at the picture's edges. That is exactly what `radius`
 // dilations by a 3 x 3 square give (rectangular dilations compose), computed
-// here as two separable running maxima of about log2(2 radius + 1) vector
-// passes each, over the only part of the marker that can change: the box of
-// its marked (non-zero) pixels grown by `radius`. Unmarked pixels are
-// LABEL_UNKNOWN, the smallest code, so nothing outside that box moves.
+// here as two separable running maxima over the only part of the marker that
+// can change: the box of its marked (non-zero) pixels grown by `radius`.
+// Unmarked pixels are LABEL_UNKNOWN, the smallest code, so nothing outside
+// that box moves. The vertical maxima take three vector passes over strips of
+// columns, the horizontal ones about log2(2 radius + 1) over each row.
 #pragma once
 
 #include <opencv2/core/core_c.h>
