@@ -26,7 +26,9 @@ constexpr size_t kChunk = 64;
 // Buffers that every pass writes before it reads them: not cleared first,
 // and their pages are first touched by the threads that use them.
 using Bytes = std::unique_ptr<uint8_t[]>;
-Bytes uninitialised(size_t n) { return Bytes(new uint8_t[n]); }
+Bytes uninitialised(size_t n) {
+    return Bytes(new uint8_t[n]);
+}
 
 // The half-open box [x0, x1) x [y0, y1).
 struct Box {
@@ -50,8 +52,10 @@ int endOfMarks(const uint8_t* row, int x0, int w) {
 Box markedBox(const IplImage* marker) {
     const int w = marker->width, h = marker->height;
     int x0 = w, y0 = h, x1 = 0, y1 = 0;
+    // clang-format off
 #pragma omp parallel for schedule(static) reduction(min : x0, y0) reduction(max : x1, y1) \
     num_threads(teamFor(int64_t{w} * h / 8, kGrainCheap))
+    // clang-format on
     for (int y = 0; y < h; ++y) {
         const uint8_t* row = ZORV_Row(marker, y);
         const int first = maskrows::skipValue(row, 0, w, 0);
@@ -208,8 +212,7 @@ bool growRows(IplImage* marker, const Box& marks, const Box& grown, int r,
                         maxima.strip(s) + static_cast<size_t>(i) * kStripWidth, kStripWidth);
         std::memset(buf + lead + marks.width(), 0, trail);
         slidingMaxOfRow(buf, padded, 2 * r + 1);
-        writeGrownRow(ZORV_Row(marker, grown.y0 + i) + grown.x0, buf, grown.width(), brushed,
-                      band);
+        writeGrownRow(ZORV_Row(marker, grown.y0 + i) + grown.x0, buf, grown.width(), brushed, band);
     }
     return !ZORV_RequestCancelled();
 }

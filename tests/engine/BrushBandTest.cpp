@@ -30,7 +30,9 @@ struct BandCase {
     double speckle = 0.0;
 };
 
-void PrintTo(const BandCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BandCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 Image drawMarker(const BandCase& c) {
     Image marker = makeImage(c.w, c.h, 1, LABEL_UNKNOWN);
