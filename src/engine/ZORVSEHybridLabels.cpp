@@ -6,7 +6,7 @@
 #include <climits>
 #include <cmath>
 
-#include "ZORVSECancel.h"
+#include "ZORVSEBrushBand.h"
 #include "ZORVSEGraph.h"
 #include "ZORVSEHybrid.h"
 #include "ZORVSEImage.h"
@@ -18,11 +18,9 @@
 
 namespace {
 
-// A brush grows by sqrt(W * H) * 5 % dilation steps: a band of probable
-// labels proportional to the picture's size around the brushed pixels.
+// A brush grows by sqrt(W * H) * 5 % pixels: a band of probable labels
+// proportional to the picture's size around the brushed pixels.
 constexpr double kBrushBandFraction = 0.05;
-// Dilation steps of the brush band between two cancellation checks.
-constexpr int kBrushGrowthStep = 16;
 // The stroke path becomes a ribbon of unknown this many pixels wide.
 constexpr int kUnknownRibbonThickness = 3;
 // Margin around the stroke (or the undecided labels) of the working region.
@@ -31,25 +29,13 @@ constexpr int kRegionMargin = 10;
 constexpr int kEmptyScanExtent = 10;
 
 // Grows the brushed pixels (code `brushed`) into a band of `band` wherever
-// the marker was 0.
+// the marker was 0. A cancelled growth leaves the marker partly grown, and
+// the cuts that follow stop at their first check.
 void growBrush(IplImage* marker, unsigned char brushed, unsigned char band) {
-    IplImage* before = cvCloneImage(marker);
-    const int iterations = static_cast<int>(
+    const int radius = static_cast<int>(
         std::sqrt(static_cast<double>(marker->height) * static_cast<double>(marker->width)) *
         kBrushBandFraction);
-    // The band grows a few steps at a time, so that a cancellation is seen
-    // between them; rectangular dilations compose exactly, so the band is the
-    // one of a single dilation by all the steps.
-    for (int done = 0; done < iterations && !ZORV_RequestCancelled(); done += kBrushGrowthStep)
-        cvDilate(done == 0 ? before : marker, marker, nullptr,
-                 std::min(kBrushGrowthStep, iterations - done));
-    for (int y = 0; y < marker->height && !ZORV_RequestCancelled(); ++y) {
-        unsigned char* out = ZORV_Row(marker, y);
-        const unsigned char* in = ZORV_Row(before, y);
-        for (int x = 0; x < marker->width; ++x)
-            if (out[x] == brushed && in[x] == LABEL_UNKNOWN) out[x] = band;
-    }
-    cvReleaseImage(&before);
+    growBrushBand(marker, radius, brushed, band);
 }
 
 // Fixes `work` (a copy of the marker) to the previous result: unmarked pixels
