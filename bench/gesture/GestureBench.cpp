@@ -36,14 +36,12 @@
 #endif
 
 #include "BusyCores.h"
+#include "CoffeeGestures.h"
 #include "ZORVSE_Lib.h"
 
 namespace {
 
 constexpr int kDefaultRuns = 5;
-// The demo's rectangle around the cup and saucer on the 600 x 400 photo.
-constexpr int kRect[4] = {70, 8, 487, 396};
-constexpr double kPhotoW = 600.0, kPhotoH = 400.0;
 
 struct Size {
     const char* name;
@@ -79,14 +77,13 @@ cv::Mat readPpm(const std::string& path) {
     return bgr;
 }
 
-// A picture, its box and the refining gesture's outline and marks.
+// A picture, its box and the removing outline (the gesture of the plain runs).
 struct Input {
     const char* name;
     int w, h;
     std::vector<uint32_t> pixels;  // host words
-    int x1, y1, x2, y2;
-    std::vector<int32_t> outline;  // the gesture's outline points
-    std::vector<int32_t> marks;    // its marker image
+    coffee::Box box;
+    coffee::Outline remove;
 };
 
 Input makeInput(const Size& size, const cv::Mat& photo) {
@@ -103,17 +100,8 @@ Input makeInput(const Size& size, const cv::Mat& photo) {
             in.pixels[static_cast<size_t>(y) * in.w + x] =
                 0xFF000000u | (uint32_t{c[2]} << 16) | (uint32_t{c[1]} << 8) | c[0];
         }
-    const double sx = in.w / kPhotoW, sy = in.h / kPhotoH;
-    in.x1 = static_cast<int>(kRect[0] * sx);
-    in.y1 = static_cast<int>(kRect[1] * sy);
-    in.x2 = std::min(in.w - 1, static_cast<int>(kRect[2] * sx));
-    in.y2 = std::min(in.h - 1, static_cast<int>(kRect[3] * sy));
-    // The gesture: a removing outline around the right sixth of the box.
-    const int gx1 = in.x2 - (in.x2 - in.x1) / 6, gx2 = in.x2, gy1 = in.y1, gy2 = in.y2;
-    in.outline = {gx1, gy1, gx2, gy1, gx2, gy2, gx1, gy2};
-    in.marks.assign(in.pixels.size(), 0);
-    for (int y = gy1; y <= gy2; ++y)
-        for (int x = gx1; x <= gx2; ++x) in.marks[static_cast<size_t>(y) * in.w + x] = 3;
+    in.box = coffee::boxFor(in.w, in.h);
+    in.remove = coffee::removingOutline(in.w, in.h, in.box);
     return in;
 }
 
@@ -126,15 +114,14 @@ struct Buffers {
 
 double boxCut(const Input& in, Buffers& b) {
     const auto t = Clock::now();
-    doSegmentationBB(in.w, in.h, in.pixels.data(), in.x1, in.y1, in.x2, in.y2, b.mask.data());
+    doSegmentationBB(in.w, in.h, in.pixels.data(), in.box.x1, in.box.y1, in.box.x2, in.box.y2,
+                     b.mask.data());
     return msSince(t);
 }
 
 double gesture(Input& in, Buffers& b) {
     const auto t = Clock::now();
-    std::vector<int32_t> outline = in.outline;
-    setCurrentMarkerVector(static_cast<int>(outline.size()), outline.data());
-    setMarkerImage(in.w, in.h, in.marks.data(), 1);
+    coffee::setGesture(in.w, in.h, in.box, 0, &in.remove);
     processSegment(in.w, in.h, in.w, b.preview.data(), b.mask.data());
     return msSince(t);
 }
@@ -208,53 +195,7 @@ cv::Mat loadPhoto(const char* ppm) {
 
 // ---- Refining gestures, undo and redo (--gestures) -------------------------
 
-// Photo coordinates (600 x 400) to the picture's.
-struct Scale {
-    double x, y;
-    cv::Point operator()(int px, int py) const {
-        return {static_cast<int>(px * x + 0.5), static_cast<int>(py * y + 0.5)};
-    }
-};
-
-void setStroke(const std::vector<cv::Point>& points) {
-    std::vector<int32_t> v;
-    for (const cv::Point& q : points) v.insert(v.end(), {q.x, q.y});
-    setCurrentMarkerVector(static_cast<int>(v.size()), v.data());
-}
-
-// Sets one of the four refining gestures: 0 removing outline (the right
-// sixth of the box), 1 adding outline (around the spoon's handle), 2
-// foreground brush (along the handle), 3 background brush (across the
-// saucer's right rim).
-void setGesture(const Input& in, int kind) {
-    const Scale at{in.w / kPhotoW, in.h / kPhotoH};
-    cv::Mat marks(in.h, in.w, CV_32SC1, cv::Scalar(0));
-    if (kind == 0) {
-        std::vector<int32_t> outline = in.outline;
-        setCurrentMarkerVector(static_cast<int>(outline.size()), outline.data());
-        setMarkerImage(in.w, in.h, in.marks.data(), 1);
-        return;
-    }
-    if (kind == 1) {
-        const std::vector<cv::Point> p = {at(370, 60), at(430, 60), at(430, 240), at(370, 240)};
-        setStroke(p);
-        cv::fillPoly(marks, std::vector<std::vector<cv::Point>>{p}, cv::Scalar(4));
-        setMarkerImage(in.w, in.h, marks.ptr<int32_t>(), 0);
-        return;
-    }
-    const std::vector<cv::Point> p = kind == 2
-                                         ? std::vector<cv::Point>{at(380, 80), at(405, 72), at(410, 120)}
-                                         : std::vector<cv::Point>{at(440, 300), at(470, 320), at(485, 350)};
-    const int code = kind == 2 ? 2 : 1, radius = std::max(1, static_cast<int>(4 * in.w / kPhotoW));
-    setStroke(p);
-    for (size_t k = 0; k < p.size(); ++k) {
-        cv::circle(marks, p[k], radius, cv::Scalar(code), cv::FILLED);
-        if (k > 0) cv::line(marks, p[k - 1], p[k], cv::Scalar(code), 2 * radius + 1);
-    }
-    setMarkerImage(in.w, in.h, marks.ptr<int32_t>(), kind == 2 ? 2 : 3);
-}
-
-constexpr int kGestureKinds = 4;
+using coffee::kGestureKinds;
 constexpr const char* kStepNames[] = {"remove", "add", "fg brush", "bg brush", "undo", "redo"};
 constexpr int kStepCount = 6;
 
@@ -266,7 +207,7 @@ void printSteps(Input& in, int runs) {
     boxCut(in, b);
     for (int r = 0; r < runs; ++r)
         for (int kind = 0; kind < kGestureKinds; ++kind) {
-            setGesture(in, kind);
+            coffee::setGesture(in.w, in.h, in.box, kind, &in.remove);
             auto t0 = Clock::now();
             processSegment(in.w, in.h, in.w, b.preview.data(), b.mask.data());
             t[kind].push_back(msSince(t0));

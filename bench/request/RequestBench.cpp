@@ -4,6 +4,10 @@
 // neighbour) on the same picture and box, in the same process.
 //
 //   bench_request [runs]
+//   bench_request --gestures [runs]   the four refining gestures of
+//                                     bench_gesture after the box cut, at the
+//                                     photo's size and 12 MP: each request's
+//                                     time and the engine's stages in it
 #include <malloc.h>
 #include <unistd.h>
 
@@ -20,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "CoffeeGestures.h"
 #include "Delivery.h"
 #include "Requests.h"
 #include "ZORVSEHybrid.h"
@@ -32,9 +37,6 @@ namespace {
 constexpr int kDefaultRuns = 7;
 constexpr int kPeerIterations = 5;
 constexpr double kWorkingPixels = 76800.0;
-// The demo's rectangle around the cup and saucer on the 600 x 400 photo.
-constexpr int kRect[4] = {70, 8, 487, 396};
-constexpr double kPhotoW = 600.0, kPhotoH = 400.0;
 
 using Clock = std::chrono::steady_clock;
 double msSince(Clock::time_point t) {
@@ -67,11 +69,11 @@ Input makeInput(const std::string& name, const cv::Mat& photo, int w, int h) {
             in.pixels[static_cast<size_t>(y) * w + x] =
                 0xFF000000u | (uint32_t{c[2]} << 16) | (uint32_t{c[1]} << 8) | c[0];
         }
-    const double sx = w / kPhotoW, sy = h / kPhotoH;
-    in.x1 = static_cast<int>(kRect[0] * sx);
-    in.y1 = static_cast<int>(kRect[1] * sy);
-    in.x2 = std::min(w - 1, static_cast<int>(kRect[2] * sx));
-    in.y2 = std::min(h - 1, static_cast<int>(kRect[3] * sy));
+    const coffee::Box box = coffee::boxFor(w, h);
+    in.x1 = box.x1;
+    in.y1 = box.y1;
+    in.x2 = box.x2;
+    in.y2 = box.y2;
     return in;
 }
 
@@ -170,6 +172,67 @@ std::string engineRow(const std::string& name, const std::vector<ZORVSEHybrid::S
     return line;
 }
 
+// --- refining gestures, stage by stage (--gestures) ------------------------
+
+// From the box cut's result, `runs` rounds of the four gestures, each undone
+// after its request: per gesture the medians of the request (processSegment)
+// and of its stages.
+void printGestureStages(const Input& in, int runs) {
+    const int w = in.bgr.cols, h = in.bgr.rows;
+    std::vector<uint8_t> mask(static_cast<size_t>(w) * h, 7);
+    std::vector<uint32_t> preview = in.pixels;
+    doSegmentationBB(w, h, in.pixels.data(), in.x1, in.y1, in.x2, in.y2, mask.data());
+    const coffee::Box box{in.x1, in.y1, in.x2, in.y2};
+    const coffee::Outline remove = coffee::removingOutline(w, h, box);
+    for (int kind = 0; kind < coffee::kGestureKinds; ++kind) {
+        std::vector<double> request, labels, cuts, map, build, solve, assemble, post, rest, after;
+        int nodes = 0;
+        for (int r = 0; r < runs; ++r) {
+            coffee::setGesture(w, h, box, kind, &remove);
+            const auto t = Clock::now();
+            processSegment(w, h, w, preview.data(), mask.data());
+            const double total = msSince(t);
+            const ZORVSEHybrid::StageTimes& s = pHybrid->m_stageTimes;
+            request.push_back(total);
+            labels.push_back(s.labels);
+            cuts.push_back(s.preProcess + s.cuts);
+            map.push_back(s.bandLayout);
+            build.push_back(s.bandBuild);
+            solve.push_back(s.bandSolve);
+            assemble.push_back(s.bandAssemble);
+            post.push_back(s.postProcess);
+            rest.push_back(s.segment - s.preProcess - s.cuts - s.bandLayout - s.bandBuild -
+                           s.bandSolve - s.bandAssemble - s.postProcess);
+            after.push_back(total - s.labels - s.segment);
+            nodes = s.bandNodes;
+            undo(preview.data(), mask.data());
+        }
+        char size[32];
+        std::snprintf(size, sizeof size, "%dx%d", w, h);
+        std::printf("%-7s %9s %-8s | %7.1f | %6.1f %6.1f | %6.1f %6.1f %6.1f %6.1f | %6.1f %6.1f | "
+                    "%8.1f | %7d\n",
+                    in.name.c_str(), size, coffee::kGestureNames[kind], median(request),
+                    median(labels), median(cuts), median(map), median(build), median(solve),
+                    median(assemble), median(post), median(rest), median(after), nodes);
+    }
+    deinitSegmentation();
+}
+
+int runGestureStages(const cv::Mat& photo, int runs) {
+    std::printf("refining gestures after the box cut, median of %d (ms)\n", runs);
+    std::printf("%-7s %9s %-8s | %7s | %6s %6s | %6s %6s %6s %6s | %6s %6s | %8s | %7s\n",
+                "picture", "size", "gesture", "request", "labels", "cuts", "map", "build",
+                "solve", "asm", "post", "rest", "delivery", "nodes");
+    printGestureStages(makeInput("photo", photo, photo.cols, photo.rows), runs);
+    printGestureStages(makeInput("12MP", photo, 4243, 2829), runs);
+    std::printf(
+        "request = processSegment; labels = the gesture's working labels; cuts = the working "
+        "region and the five cuts; map, build, solve, asm = the full-size band's layout, graph, "
+        "max-flow and mask; post = clean-up and merge; rest = the rest of the segmentation "
+        "(labels back, history push); delivery = the outline, the mask and the preview\n");
+    return 0;
+}
+
 // --- the peer -------------------------------------------------------------
 
 double runPeer(const Input& in, cv::Mat& object) {
@@ -259,6 +322,8 @@ int main(int argc, char** argv) {
         std::printf("%lld\n", measurePeak(in));
         return 0;
     }
+    if (argc > 1 && std::strcmp(argv[1], "--gestures") == 0)
+        return runGestureStages(photo, argc > 2 ? std::max(1, std::atoi(argv[2])) : kDefaultRuns);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultRuns;
     std::vector<Input> inputs;
     std::vector<std::string> engineRows;
@@ -311,7 +376,7 @@ int main(int argc, char** argv) {
     std::printf(
         "stages: load = picture and engine, gesture = stroke and marker, segment = labels and "
         "the five cuts to the full-size mask, delivery = mask and outline, end = releases\n"
-        "ratio = ours / peer (target at 12MP <= 0.5); peak = resident bytes the request adds, "
+        "ratio = ours / peer (target at 12MP <= 0.3); peak = resident bytes the request adds, "
         "per picture pixel (target <= 24); preview = painting the outlined preview of an "
         "interactive step (not part of the box cut)\n");
     return 0;

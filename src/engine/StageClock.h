@@ -16,3 +16,17 @@ class StageClock {
   private:
     std::chrono::steady_clock::time_point m_last = std::chrono::steady_clock::now();
 };
+
+// Writes the milliseconds of its own lifetime into `into` as it ends, on
+// every way out of the scope that holds it.
+class ScopedStage {
+  public:
+    explicit ScopedStage(double& into) : m_into(into) {}
+    ~ScopedStage() { m_into = m_clock.lap(); }
+    ScopedStage(const ScopedStage&) = delete;
+    ScopedStage& operator=(const ScopedStage&) = delete;
+
+  private:
+    double& m_into;
+    StageClock m_clock;
+};

@@ -237,6 +237,8 @@ class ZORVSEHybrid {
     // ---- Stage times of the last segmentation (for benchmarks) -------------
 
     struct StageTimes {
+        double labels = 0;        // setLabelImage: the gesture's working labels
+        double segment = 0;       // the whole of segment(), the stages below and the rest
         double preProcess = 0;    // trimming the working region
         double cuts = 0;          // the five working cuts and the choice among them
         double bandLayout = 0;    // trimap, band box and numbering

@@ -224,7 +224,9 @@ IplImage* ZORVSEHybrid::segment() {
         const IplImage*& marks;
         ~ForgetMarks() { marks = nullptr; }
     } forgetMarks{m_gestureMarks};
-    m_stageTimes = StageTimes{};
+    // The label step ran before, in setLabelImage; the whole is timed here.
+    m_stageTimes = StageTimes{m_stageTimes.labels};
+    const ScopedStage timeSegment(m_stageTimes.segment);
     if (!readyToSegment()) return nullptr;
     std::vector<pixelVal> fgSamples, bgSamples;
     if (!beginSegmentation()) {

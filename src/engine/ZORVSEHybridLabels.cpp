@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 
+#include "StageClock.h"
 #include "ZORVSEBrushBand.h"
 #include "ZORVSEGraph.h"
 #include "ZORVSEHybrid.h"
@@ -85,6 +86,7 @@ Box scanLabels(const IplImage* labels, int a, int b) {
 }  // namespace
 
 void ZORVSEHybrid::setLabelImage(IplImage* marker, PreviousResult previousResult) {
+    const ScopedStage timeLabels(m_stageTimes.labels);
     m_gestureMarks = nullptr;
     ZORV_ReleaseImage(&ZORVSEMarker::m_labelImage);
     ZORV_ReleaseImage(&ZORVSEMarker::m_prevResult);
