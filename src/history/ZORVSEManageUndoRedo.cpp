@@ -31,6 +31,35 @@ int32_t ZORVSEManageUndoRedo::m_bottom = 0;
 int32_t ZORVSEManageUndoRedo::m_current = 0;
 int32_t ZORVSEManageUndoRedo::m_top = 0;
 bool ZORVSEManageUndoRedo::m_untouched = false;
+IplImage* ZORVSEManageUndoRedo::m_recent = nullptr;
+int32_t ZORVSEManageUndoRedo::m_recentSlot = -1;
+
+void ZORVSEManageUndoRedo::forgetRecent() {
+    if (m_recent != nullptr) cvReleaseImage(&m_recent);
+    m_recentSlot = -1;
+}
+
+void ZORVSEManageUndoRedo::keepRecent(int slot, const IplImage* mask, bool binary) {
+    m_recentSlot = -1;
+    if (m_recent == nullptr) {
+        // Without room for it the history reads from the store, as without a copy.
+        m_recent = ZORV_CreateMask(width, height, "keepRecent", 0);
+        if (m_recent == nullptr) return;
+    }
+    if (binary) {
+        cvCopy(mask, m_recent);
+        m_recentSlot = slot;
+        return;
+    }
+    const int32_t w = width, h = height;
+#pragma omp parallel for schedule(static) num_threads(teamFor(int64_t{w} * h, kGrainCheap))
+    for (int32_t y = 0; y < h; ++y) {
+        const unsigned char* in = ZORV_Row(mask, y);
+        unsigned char* out = ZORV_Row(m_recent, y);
+        for (int32_t x = 0; x < w; ++x) out[x] = in[x] != 0 ? 255 : 0;
+    }
+    m_recentSlot = slot;
+}
 
 void ZORVSEManageUndoRedo::allocate() {
     deallocate();
@@ -56,6 +85,7 @@ void ZORVSEManageUndoRedo::allocate() {
 }
 
 void ZORVSEManageUndoRedo::deallocate() {
+    forgetRecent();
     if (m_bitPlane != nullptr) {
         delete[] m_bitPlane[0];
         delete[] m_bitPlane;
@@ -108,6 +138,7 @@ void ZORVSEManageUndoRedo::setMask(int slot, const IplImage* mask) {
             }
         }
     }
+    keepRecent(slot, mask, false);
 }
 
 IplImage* ZORVSEManageUndoRedo::getMask(int slot) {
@@ -118,6 +149,11 @@ IplImage* ZORVSEManageUndoRedo::getMask(int slot) {
     }
     IplImage* mask = ZORV_CreateMask(width, height, "getMask", 92);
     if (mask == nullptr) return nullptr;
+    if (slot == m_recentSlot) {
+        cvCopy(m_recent, mask);
+        if (ZORV_RequestCancelled()) cvReleaseImage(&mask);
+        return mask;
+    }
     const int32_t w = width, h = height;
     const int32_t tiles = (w + kColumnTile - 1) / kColumnTile;
 #pragma omp parallel for schedule(static) num_threads(teamFor(int64_t{w} * h, kGrainCheap))
@@ -137,7 +173,10 @@ IplImage* ZORVSEManageUndoRedo::getMask(int slot) {
         }
     }
     // Tiles skipped after a cancellation leave the copy incomplete.
-    if (ZORV_RequestCancelled()) cvReleaseImage(&mask);
+    if (ZORV_RequestCancelled())
+        cvReleaseImage(&mask);
+    else
+        keepRecent(slot, mask, true);
     return mask;
 }
 
