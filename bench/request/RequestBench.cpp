@@ -185,7 +185,8 @@ void printGestureStages(const Input& in, int runs) {
     const coffee::Box box{in.x1, in.y1, in.x2, in.y2};
     const coffee::Outline remove = coffee::removingOutline(w, h, box);
     for (int kind = 0; kind < coffee::kGestureKinds; ++kind) {
-        std::vector<double> request, labels, cuts, map, build, solve, assemble, post, rest, after;
+        std::vector<double> request, labels, cuts, map, build, solve, assemble, post, push, rest,
+            after;
         int nodes = 0;
         for (int r = 0; r < runs; ++r) {
             coffee::setGesture(w, h, box, kind, &remove);
@@ -201,35 +202,37 @@ void printGestureStages(const Input& in, int runs) {
             solve.push_back(s.bandSolve);
             assemble.push_back(s.bandAssemble);
             post.push_back(s.postProcess);
+            push.push_back(s.historyPush);
             rest.push_back(s.segment - s.preProcess - s.cuts - s.bandLayout - s.bandBuild -
-                           s.bandSolve - s.bandAssemble - s.postProcess);
+                           s.bandSolve - s.bandAssemble - s.postProcess - s.historyPush);
             after.push_back(total - s.labels - s.segment);
             nodes = s.bandNodes;
             undo(preview.data(), mask.data());
         }
         char size[32];
         std::snprintf(size, sizeof size, "%dx%d", w, h);
-        std::printf("%-7s %9s %-8s | %7.1f | %6.1f %6.1f | %6.1f %6.1f %6.1f %6.1f | %6.1f %6.1f | "
-                    "%8.1f | %7d\n",
+        std::printf("%-7s %9s %-8s | %7.1f | %6.1f %6.1f | %6.1f %6.1f %6.1f %6.1f | %6.1f %6.1f "
+                    "%6.1f | %8.1f | %7d\n",
                     in.name.c_str(), size, coffee::kGestureNames[kind], median(request),
                     median(labels), median(cuts), median(map), median(build), median(solve),
-                    median(assemble), median(post), median(rest), median(after), nodes);
+                    median(assemble), median(post), median(push), median(rest), median(after),
+                    nodes);
     }
     deinitSegmentation();
 }
 
 int runGestureStages(const cv::Mat& photo, int runs) {
     std::printf("refining gestures after the box cut, median of %d (ms)\n", runs);
-    std::printf("%-7s %9s %-8s | %7s | %6s %6s | %6s %6s %6s %6s | %6s %6s | %8s | %7s\n",
+    std::printf("%-7s %9s %-8s | %7s | %6s %6s | %6s %6s %6s %6s | %6s %6s %6s | %8s | %7s\n",
                 "picture", "size", "gesture", "request", "labels", "cuts", "map", "build",
-                "solve", "asm", "post", "rest", "delivery", "nodes");
+                "solve", "asm", "post", "push", "rest", "delivery", "nodes");
     printGestureStages(makeInput("photo", photo, photo.cols, photo.rows), runs);
     printGestureStages(makeInput("12MP", photo, 4243, 2829), runs);
     std::printf(
         "request = processSegment; labels = the gesture's working labels; cuts = the working "
         "region and the five cuts; map, build, solve, asm = the full-size band's layout, graph, "
-        "max-flow and mask; post = clean-up and merge; rest = the rest of the segmentation "
-        "(labels back, history push); delivery = the outline, the mask and the preview\n");
+        "max-flow and mask; post = clean-up and merge; push = into the history; rest = the rest "
+        "of the segmentation (labels back, the band's uncertainty map); delivery = the outline, the mask and the preview\n");
     return 0;
 }
 

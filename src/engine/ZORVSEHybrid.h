@@ -246,6 +246,7 @@ class ZORVSEHybrid {
         double bandSolve = 0;     // its max-flow
         double bandAssemble = 0;  // the full-size mask from labels and cut
         double postProcess = 0;   // clean-ups and the merge with the shown result
+        double historyPush = 0;   // the result into the history
         int32_t bandNodes = 0;    // nodes of the band graph (0 without one)
     };
     StageTimes m_stageTimes;

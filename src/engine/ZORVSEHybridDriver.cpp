@@ -305,6 +305,7 @@ IplImage* ZORVSEHybrid::getObjMask() {
     m_stageTimes.postProcess = clock.lap();
     if (cancelSegmentation() == 1) return dropCancelledMask(result);
     ZORVSEManageUndoRedo::updateBitPlane(result);
+    m_stageTimes.historyPush = clock.lap();
     return result;
 }
 
