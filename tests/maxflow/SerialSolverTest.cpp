@@ -383,3 +383,38 @@ TEST_F(SerialSolver, BlockViewSharesTheArraysAndOwnsNothing) {
     EXPECT_EQ(g.m_caps[9], 4.0f);  // intact after the view is gone
     EXPECT_EQ(g.maxFlowSerialCall(), 3.0f);
 }
+
+// A chain of 5000 nodes from a source root to a sink root: the trees meet in
+// the middle, so the one augmenting path has about 2500 nodes on each side,
+// more than the augmentation keeps, and the pushes follow the rest of each
+// side by its parent links. The single bottleneck arc decides the flow and
+// the cut wherever it lies.
+TEST_F(SerialSolver, AugmentingPathsLongerThanTheKeptNodesPushOnEveryArc) {
+    constexpr int kLength = 5000;
+    for (const int bottleneck : {1, 1700, 2499, 2501, 3300, kLength - 1}) {
+        SCOPED_TRACE(::testing::Message() << "bottleneck arc into node " << bottleneck);
+        GridNetwork net(kLength, 1);
+        net.source[0] = 100;
+        net.sink[kLength - 1] = 100;
+        for (int i = 1; i < kLength; ++i) {
+            net.backward[i][0] = i == bottleneck ? 1.0f : 2.0f + 0.25f * static_cast<float>(i % 7);
+            net.forward[i][0] = 0.5f;  // back toward the source
+        }
+        ZORVSEGraph g(kLength, 8 * kLength, kLength, 1, 0);
+        net.buildInto(g);
+        EXPECT_EQ(g.maxFlow(), 1.0f);
+        EXPECT_EQ(g.m_caps[8 * bottleneck + 1], 0.0f);
+        EXPECT_EQ(g.m_caps[8 * bottleneck], 1.5f);
+        // Every other arc of the path carries the unit too.
+        const int other = bottleneck == 1 ? 2 : 1;
+        EXPECT_EQ(g.m_caps[8 * other + 1], 2.0f + 0.25f * static_cast<float>(other % 7) - 1.0f);
+        EXPECT_EQ(g.m_caps[8 * (kLength - 1) + 1],
+                  bottleneck == kLength - 1
+                      ? 0.0f
+                      : 2.0f + 0.25f * static_cast<float>((kLength - 1) % 7) - 1.0f);
+        int wrong = 0;
+        for (int i = 0; i < kLength; ++i) wrong += g.getTreeofNode(i) != (i >= bottleneck ? 1 : 0);
+        EXPECT_EQ(wrong, 0);
+        expectValid(g);
+    }
+}
