@@ -2,7 +2,11 @@
 // cancellation and the request time limit.
 #include <gtest/gtest.h>
 
+#include <random>
+#include <vector>
+
 #include "GridNetwork.h"
+#include "RandomNetwork.h"
 #include "ZORVSEGraph.h"
 #include "ZORVSEMarker.h"
 #include "ZORVSETimer.h"
@@ -362,6 +366,31 @@ TEST_F(SerialSolver, GraphWithBlocksGivesTheSerialCut) {
     EXPECT_EQ(blocks.maxFlow(), serial.maxFlow());
     for (int i = 0; i < net.size(); ++i)
         EXPECT_EQ(blocks.getTreeofNode(i), serial.getTreeofNode(i)) << i;
+}
+
+// Called from inside a parallel region the block solver gets a team of one
+// thread (no nested parallelism): that thread takes every block and every
+// merge in turn, and the cut is still the serial one.
+TEST_F(SerialSolver, GraphWithBlocksSolvedInsideAParallelRegionGivesTheSerialCut) {
+    std::mt19937 rng(25);
+    const GridNetwork net = randomNetwork(rng, 24, 18);
+    ZORVSEGraph serial(net.size(), 8 * net.size(), 24, 18, 0);
+    net.buildInto(serial);
+    const float expected = serial.maxFlow();
+    std::vector<std::vector<int>> labels(2, std::vector<int>(net.size()));
+    float flows[2] = {0, 0};
+#pragma omp parallel for num_threads(2) schedule(static)
+    for (int t = 0; t < 2; ++t) {
+        ZORVSEGraph blocks(net.size(), 8 * net.size(), 24, 18, 6);
+        net.buildInto(blocks);
+        flows[t] = blocks.maxFlow();
+        for (int i = 0; i < net.size(); ++i) labels[t][i] = blocks.getTreeofNode(i);
+    }
+    for (int t = 0; t < 2; ++t) {
+        EXPECT_EQ(flows[t], expected) << t;
+        for (int i = 0; i < net.size(); ++i)
+            ASSERT_EQ(labels[t][i], serial.getTreeofNode(i)) << "team thread " << t << ", node " << i;
+    }
 }
 
 // A block view shares the arrays of its graph, has its own queues and flow,
