@@ -88,9 +88,9 @@ class PathRecord {
         if (m_count < kKept) m_nodes[m_count] = node;
         ++m_count;
     }
-    // visit(child, parentArc) for each node of the side from `start`, in
-    // path order. A visit may orphan its child (that changes only the arc
-    // field of its parent record, so the walk can go on from the node field).
+    // visit(child, parentArc) for each node of the side, in path order. A
+    // visit may orphan its child (that changes only the arc field of its
+    // parent record, so the walk can go on from the node field).
     template <class Visit>
     void visit(const treeParent* parents, Visit&& visitNode) const {
         const int32_t kept = std::min(m_count, kKept);
@@ -299,10 +299,10 @@ void ZORVSEGraph::augment(int32_t middleArc, int32_t sourceEnd, int32_t sinkEnd)
     float* const C = m_caps;
 
     // 1. Bottleneck: the middle arc, the sink-side arcs toward the sink, the
-    //    source-side arcs toward the path, and both terminal arcs. The first
-    //    nodes of each side are kept, so that the pushes need not follow the
-    //    parent links again (beyond them they do).
-    //    The two sides are followed in step, so that their loads overlap.
+    //    source-side arcs toward the path, and both terminal arcs. The two
+    //    sides are followed in step, so that their loads overlap, and their
+    //    first nodes are kept, so that the pushes need not follow the parent
+    //    links again (beyond them they do).
     PathRecord sinkSide, sourceSide;
     float f = C[middleArc];
     int32_t sinkRoot = sinkEnd, sourceRoot = sourceEnd;
