@@ -6,8 +6,10 @@
 //
 // Graphs, all taken from the engine on the bundled photo with the demo's box
 // (scaled with the picture):
-//   - the working graph of each of the five cuts of a box cut (as built by
-//     constructGraphZORV, at the working size);
+//   - the working graph of each of the five cuts of a box cut, as the engine
+//     solves them: the first as built by constructGraphZORV, the later four
+//     ("resolve") the residual network of the cut before, changed by
+//     updateGraph (at the working size);
 //   - the full-resolution band graph of the same cut on the photo itself
 //     (600 x 400) and scaled to 2 and 12 MP (as built by
 //     constructGraphTrimapZORV);
@@ -17,7 +19,8 @@
 // Each graph is copied before its solve, so every solver gets the same one.
 // Per graph and solver: the median solve time over the runs (the solvers
 // take turns within each run), the speed-up serial / parallel and whether
-// the labelling equals the serial one.
+// the labelling equals the serial one; last, a hash of the serial labelling,
+// to compare the labellings of two builds.
 #include <omp.h>
 #include <opencv2/imgproc/imgproc_c.h>
 
@@ -51,6 +54,12 @@ constexpr int kCuts = 5;
 using Clock = std::chrono::steady_clock;
 double msSince(Clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+// FNV-1a of a labelling.
+uint32_t labelHash(const std::vector<int>& labels) {
+    uint32_t h = 2166136261u;
+    for (int l : labels) h = (h ^ static_cast<uint32_t>(l)) * 16777619u;
+    return h;
 }
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -134,17 +143,22 @@ void boxGesture(ZORVSEHybrid* engine, double scale) {
     cvReleaseImage(&marker);
 }
 
-// The five cuts, with a snapshot of each working graph before its solve.
+// The five cuts as the engine makes them (one network, re-solved), with a
+// snapshot of each working graph before its solve.
 void fiveCuts(ZORVSEHybrid* engine, std::vector<Snapshot>* out) {
     engine->beginSegmentation();
     ZORVSEHybrid::CutSchedule schedule;
     std::vector<pixelVal> fg, bg;
     for (int i = 0; i < kCuts; ++i) {
         engine->prepareModels(i, schedule, fg, bg);
-        engine->constructGraphZORV();
+        const bool resolve = engine->m_graphLambda > 0.0;
+        if (resolve)
+            engine->updateGraph();
+        else
+            engine->constructGraphZORV();
         if (out != nullptr) {
             char name[64];
-            std::snprintf(name, sizeof name, "cut %d", i + 1);
+            std::snprintf(name, sizeof name, resolve ? "resolve %d" : "cut %d", i + 1);
             out->push_back(
                 take(name, *engine->m_graph, engine->m_boundWidth, engine->m_boundHeight));
         }
@@ -295,9 +309,9 @@ int main(int argc, char** argv) {
                 path.c_str(), runs, std::thread::hardware_concurrency(), loadAverage().c_str());
     std::printf("%-11s %11s %9s | %9s", "graph", "size", "nodes", "serial");
     for (size_t c = 1; c < counts.size(); ++c) std::printf(" | %6s N=%-2d %5s", "", counts[c], "");
-    std::printf("\n%-11s %11s %9s | %9s", "", "", "", "ms");
+    std::printf(" | %8s\n%-11s %11s %9s | %9s", "labels", "", "", "", "ms");
     for (size_t c = 1; c < counts.size(); ++c) std::printf(" | %7s %6s %3s", "ms", "x", "eq");
-    std::printf("\n");
+    std::printf(" | %8s\n", "hash");
     for (const Snapshot& s : graphs) {
         if (s.name.find(filter) == std::string::npos) continue;
         std::vector<std::vector<double>> times(counts.size());
@@ -321,7 +335,7 @@ int main(int argc, char** argv) {
             const double t = median(times[c]);
             std::printf(" | %7.2f %6.2f %3s", t, serial / t, labels[c] == labels[0] ? "yes" : "NO");
         }
-        std::printf("\n");
+        std::printf(" | %08x\n", labelHash(labels[0]));
         std::fflush(stdout);
     }
     std::printf("load after: %s\n", loadAverage().c_str());

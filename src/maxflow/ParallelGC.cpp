@@ -8,6 +8,24 @@
 
 #include "ZORVSEMarker.h"
 
+// The phases run on the OpenMP team (see ParallelGC.h), except under
+// ThreadSanitizer, which cannot see how GCC's OpenMP runtime synchronises
+// and would report its hand-overs as races: there every phase starts and
+// joins POSIX threads, with the same work per thread.
+#if defined(__SANITIZE_THREAD__)
+#define ZORVSE_BLOCKS_ON_POSIX_THREADS 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ZORVSE_BLOCKS_ON_POSIX_THREADS 1
+#endif
+#endif
+#if !defined(ZORVSE_BLOCKS_ON_POSIX_THREADS) && !defined(_OPENMP)
+#define ZORVSE_BLOCKS_ON_POSIX_THREADS 1
+#endif
+#ifndef ZORVSE_BLOCKS_ON_POSIX_THREADS
+#include <omp.h>
+#endif
+
 namespace {
 
 // Every block of a layout must start inside the grid.
@@ -141,7 +159,9 @@ void* ThreadPartition(void* arg) {
 
 void* ThreadMaxFlow(void* arg) {
     auto* a = static_cast<threadArg*>(arg);
-    a->gc->view(a->index)->maxFlowSerialCall();
+    ZORVSEGraph* block = a->gc->view(a->index);
+    block->InitBlock();
+    block->maxFlowSerialCall();
     return nullptr;
 }
 
@@ -153,12 +173,22 @@ void* ThreadMerge(void* arg) {
 }
 
 void ParallelGC::runThreads(void* (*entry)(void*), std::vector<threadArg>& args) {
-    for (size_t t = 0; t < args.size(); ++t) {
+    const int count = static_cast<int>(args.size());
+#ifdef ZORVSE_BLOCKS_ON_POSIX_THREADS
+    for (int t = 0; t < count; ++t) {
         m_started[t] = pthread_create(&m_threads[t], nullptr, entry, &args[t]) == 0;
         if (!m_started[t]) entry(&args[t]);
     }
-    for (size_t t = 0; t < args.size(); ++t)
+    for (int t = 0; t < count; ++t)
         if (m_started[t]) pthread_join(m_threads[t], nullptr);
+#else
+    // A smaller team (a nested call, a thread limit) takes the entries in turn.
+#pragma omp parallel num_threads(count)
+    {
+        const int team = omp_get_num_threads();
+        for (int t = omp_get_thread_num(); t < count; t += team) entry(&args[t]);
+    }
+#endif
 }
 
 // ---- the four phases ----------------------------------------------------------
@@ -200,16 +230,9 @@ float ParallelGC::maxFlow() {
         return std::max(x->blockA, x->blockB) < std::max(y->blockA, y->blockB);
     });
 
-    // 3. Block solves: each block's trees are set up here while the earlier
-    //    blocks already solve.
+    // 3. Block solves: each thread sets up its block's trees and solves it.
     blockArgs();
-    for (int id = 0; id < m_blockCount; ++id) {
-        m_blocks[id]->InitBlock();
-        m_started[id] = pthread_create(&m_threads[id], nullptr, ThreadMaxFlow, &args[id]) == 0;
-        if (!m_started[id]) ThreadMaxFlow(&args[id]);
-    }
-    for (int id = 0; id < m_blockCount; ++id)
-        if (m_started[id]) pthread_join(m_threads[id], nullptr);
+    runThreads(ThreadMaxFlow, args);
     for (int id = 0; id < m_blockCount; ++id) m_flowSum += m_blocks[id]->m_flow;
 
     // 4. Merging, pass by pass, until no stored record is left.

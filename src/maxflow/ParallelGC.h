@@ -11,7 +11,8 @@
 //      The records are then put in order of their pair of blocks, so that
 //      the merges, and the result, do not depend on thread timing.
 //   3. Block solves: each block's trees are initialised from the terminal
-//      capacities (InitBlock) and solved by the serial solver on a block view.
+//      capacities (InitBlock) and solved by the serial solver on a block view,
+//      both on the block's own thread.
 //      The removed arcs are walls, so no search leaves its block.
 //   4. Merging, in passes: every stored record whose two regions are both
 //      free this pass is merged on its own thread (MergeBlocks: its arcs are
@@ -43,15 +44,21 @@
 // is the cut's. The serial solver sums in float and can differ from it by
 // about 1e-5 relative on photo graphs.
 //
-// Threads: POSIX threads, started and joined in every phase that has real
-// work: the block solves, each merge pass and a band graph's partitioning (a
-// scan of its ids). A grid's marking and partitioning touch only the blocks'
-// borders, less work than starting the threads, and run on the calling
-// thread. m_lock (a POSIX semaphore) guards m_pending. Once the cancel flag
-// is set every later solve returns at once and the phases still run to
-// their end, restoring every stored arc. Storage is allocated on the calling
-// thread or with nothrow allocation; when it runs out, every stored arc is
-// put back and the serial solver solves the whole graph.
+// Threads: every phase that has real work (the block solves, each merge pass
+// and a band graph's partitioning, a scan of its ids) runs one entry per
+// thread on an OpenMP team: the engine's own loops just before a solve
+// leave their team's threads waiting, and the solve takes them instead of
+// starting threads of its own beside them. ThreadSanitizer builds (which
+// cannot see GCC's OpenMP runtime synchronise) start and join POSIX threads
+// instead, with the same work per thread. Each block's thread sets up its
+// block's trees (InitBlock) before solving it. A grid's marking and
+// partitioning touch only the blocks' borders, less work than a team costs,
+// and run on the calling thread. m_lock (a POSIX semaphore) guards
+// m_pending. Once the cancel flag is set every later solve returns at once
+// and the phases still run to their end, restoring every stored arc. Storage
+// is allocated on the calling thread or with nothrow allocation; when it runs
+// out, every stored arc is put back and the serial solver solves the whole
+// graph.
 #pragma once
 
 #include <pthread.h>
@@ -144,8 +151,10 @@ class ParallelGC {
     blockEdges*& boundary(int a, int b) { return m_boundary[a * m_blockCount + b]; }
     void restoreRecord(blockEdges* record);
     void removePending(blockEdges* record);
-    // Starts one thread per argument and joins them all; an entry whose
-    // thread cannot start runs on the calling thread.
+    // Runs every entry, one per thread of a team (or of POSIX threads, see
+    // above) and returns when all are done. A smaller team (a nested call, a
+    // thread limit) takes the entries in turn; a POSIX thread that cannot
+    // start has its entry run on the calling thread.
     void runThreads(void* (*entry)(void*), std::vector<threadArg>& args);
     void solveSerially();
 

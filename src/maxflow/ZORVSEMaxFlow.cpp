@@ -79,6 +79,40 @@ constexpr int32_t kShortestDistance = 2;
 // Sentinel distance of a candidate that cannot win.
 constexpr int32_t kNoDistance = INT_MAX;
 
+// The first nodes of one side of an augmenting path, in path order, so that
+// pushing the flow reads them from here instead of following the parent
+// links a second time. A longer side is followed from its last kept node.
+class PathRecord {
+  public:
+    void keep(int32_t node) {
+        if (m_count < kKept) m_nodes[m_count] = node;
+        ++m_count;
+    }
+    // visit(child, parentArc) for each node of the side, in path order. A
+    // visit may orphan its child (that changes only the arc field of its
+    // parent record, so the walk can go on from the node field).
+    template <class Visit>
+    void visit(const treeParent* parents, Visit&& visitNode) const {
+        const int32_t kept = std::min(m_count, kKept);
+        for (int32_t k = 0; k < kept; ++k) {
+            const int32_t child = m_nodes[k];
+            visitNode(child, parents[child].arc);
+        }
+        if (m_count <= kKept) return;
+        int32_t v = parents[m_nodes[kept - 1]].node;
+        for (int32_t k = kept; k < m_count; ++k) {
+            const int32_t next = parents[v].node;
+            visitNode(v, parents[v].arc);
+            v = next;
+        }
+    }
+
+  private:
+    static constexpr int32_t kKept = 1024;
+    int32_t m_nodes[kKept];
+    int32_t m_count = 0;
+};
+
 }  // namespace
 
 // Neighbours of a grid node: fixed offsets.
@@ -265,14 +299,34 @@ void ZORVSEGraph::augment(int32_t middleArc, int32_t sourceEnd, int32_t sinkEnd)
     float* const C = m_caps;
 
     // 1. Bottleneck: the middle arc, the sink-side arcs toward the sink, the
-    //    source-side arcs toward the path, and both terminal arcs.
+    //    source-side arcs toward the path, and both terminal arcs. The two
+    //    sides are followed in step, so that their loads overlap, and their
+    //    first nodes are kept, so that the pushes need not follow the parent
+    //    links again (beyond them they do).
+    PathRecord sinkSide, sourceSide;
     float f = C[middleArc];
-    int32_t v = sinkEnd;
-    for (int32_t a; (a = P[v].arc) != kParentTerminal; v = P[v].node) f = std::min(f, C[a]);
-    f = std::min(f, -N[v].trCap);
-    v = sourceEnd;
-    for (int32_t a; (a = P[v].arc) != kParentTerminal; v = P[v].node) f = std::min(f, C[a ^ 1]);
-    f = std::min(f, N[v].trCap);
+    int32_t sinkRoot = sinkEnd, sourceRoot = sourceEnd;
+    int32_t sinkArc = P[sinkRoot].arc, sourceArc = P[sourceRoot].arc;
+    while (sinkArc != kParentTerminal && sourceArc != kParentTerminal) {
+        f = std::min(f, std::min(C[sinkArc], C[sourceArc ^ 1]));
+        sinkSide.keep(sinkRoot);
+        sourceSide.keep(sourceRoot);
+        sinkRoot = P[sinkRoot].node;
+        sourceRoot = P[sourceRoot].node;
+        sinkArc = P[sinkRoot].arc;
+        sourceArc = P[sourceRoot].arc;
+    }
+    for (; sinkArc != kParentTerminal; sinkArc = P[sinkRoot].arc) {
+        f = std::min(f, C[sinkArc]);
+        sinkSide.keep(sinkRoot);
+        sinkRoot = P[sinkRoot].node;
+    }
+    for (; sourceArc != kParentTerminal; sourceArc = P[sourceRoot].arc) {
+        f = std::min(f, C[sourceArc ^ 1]);
+        sourceSide.keep(sourceRoot);
+        sourceRoot = P[sourceRoot].node;
+    }
+    f = std::min(f, std::min(-N[sinkRoot].trCap, N[sourceRoot].trCap));
 
     // 2. Push f through the middle arc.
     C[middleArc] -= f;
@@ -280,28 +334,24 @@ void ZORVSEGraph::augment(int32_t middleArc, int32_t sourceEnd, int32_t sinkEnd)
 
     // 3. Sink side, from the middle outward; saturated parent arcs orphan
     //    their child, a saturated terminal arc its root.
-    v = sinkEnd;
-    for (int32_t a; (a = P[v].arc) != kParentTerminal;) {
-        const int32_t parent = P[v].node;
+    auto pushToSink = [&](int32_t child, int32_t a) {
         C[a] -= f;
         C[a ^ 1] += f;
-        if (C[a] == 0) pushOrphan(v);
-        v = parent;
-    }
-    N[v].trCap += f;
-    if (N[v].trCap == 0) pushOrphan(v);
+        if (C[a] == 0) pushOrphan(child);
+    };
+    sinkSide.visit(P, pushToSink);
+    N[sinkRoot].trCap += f;
+    if (N[sinkRoot].trCap == 0) pushOrphan(sinkRoot);
 
     // 4. Source side, the same in the other direction.
-    v = sourceEnd;
-    for (int32_t a; (a = P[v].arc) != kParentTerminal;) {
-        const int32_t parent = P[v].node;
+    auto pushFromSource = [&](int32_t child, int32_t a) {
         C[a ^ 1] -= f;
         C[a] += f;
-        if (C[a ^ 1] == 0) pushOrphan(v);
-        v = parent;
-    }
-    N[v].trCap -= f;
-    if (N[v].trCap == 0) pushOrphan(v);
+        if (C[a ^ 1] == 0) pushOrphan(child);
+    };
+    sourceSide.visit(P, pushFromSource);
+    N[sourceRoot].trCap -= f;
+    if (N[sourceRoot].trCap == 0) pushOrphan(sourceRoot);
 
     m_flow += f;
 }

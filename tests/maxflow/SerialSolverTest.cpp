@@ -2,7 +2,11 @@
 // cancellation and the request time limit.
 #include <gtest/gtest.h>
 
+#include <random>
+#include <vector>
+
 #include "GridNetwork.h"
+#include "RandomNetwork.h"
 #include "ZORVSEGraph.h"
 #include "ZORVSEMarker.h"
 #include "ZORVSETimer.h"
@@ -364,6 +368,31 @@ TEST_F(SerialSolver, GraphWithBlocksGivesTheSerialCut) {
         EXPECT_EQ(blocks.getTreeofNode(i), serial.getTreeofNode(i)) << i;
 }
 
+// Called from inside a parallel region the block solver gets a team of one
+// thread (no nested parallelism): that thread takes every block and every
+// merge in turn, and the cut is still the serial one.
+TEST_F(SerialSolver, GraphWithBlocksSolvedInsideAParallelRegionGivesTheSerialCut) {
+    std::mt19937 rng(25);
+    const GridNetwork net = randomNetwork(rng, 24, 18);
+    ZORVSEGraph serial(net.size(), 8 * net.size(), 24, 18, 0);
+    net.buildInto(serial);
+    const float expected = serial.maxFlow();
+    std::vector<std::vector<int>> labels(2, std::vector<int>(net.size()));
+    float flows[2] = {0, 0};
+#pragma omp parallel for num_threads(2) schedule(static)
+    for (int t = 0; t < 2; ++t) {
+        ZORVSEGraph blocks(net.size(), 8 * net.size(), 24, 18, 6);
+        net.buildInto(blocks);
+        flows[t] = blocks.maxFlow();
+        for (int i = 0; i < net.size(); ++i) labels[t][i] = blocks.getTreeofNode(i);
+    }
+    for (int t = 0; t < 2; ++t) {
+        EXPECT_EQ(flows[t], expected) << t;
+        for (int i = 0; i < net.size(); ++i)
+            ASSERT_EQ(labels[t][i], serial.getTreeofNode(i)) << "team thread " << t << ", node " << i;
+    }
+}
+
 // A block view shares the arrays of its graph, has its own queues and flow,
 // and releases nothing when destroyed.
 TEST_F(SerialSolver, BlockViewSharesTheArraysAndOwnsNothing) {
@@ -382,4 +411,39 @@ TEST_F(SerialSolver, BlockViewSharesTheArraysAndOwnsNothing) {
     }
     EXPECT_EQ(g.m_caps[9], 4.0f);  // intact after the view is gone
     EXPECT_EQ(g.maxFlowSerialCall(), 3.0f);
+}
+
+// A chain of 5000 nodes from a source root to a sink root: the trees meet in
+// the middle, so the one augmenting path has about 2500 nodes on each side,
+// more than the augmentation keeps, and the pushes follow the rest of each
+// side by its parent links. The single bottleneck arc decides the flow and
+// the cut wherever it lies.
+TEST_F(SerialSolver, AugmentingPathsLongerThanTheKeptNodesPushOnEveryArc) {
+    constexpr int kLength = 5000;
+    for (const int bottleneck : {1, 1700, 2499, 2501, 3300, kLength - 1}) {
+        SCOPED_TRACE(::testing::Message() << "bottleneck arc into node " << bottleneck);
+        GridNetwork net(kLength, 1);
+        net.source[0] = 100;
+        net.sink[kLength - 1] = 100;
+        for (int i = 1; i < kLength; ++i) {
+            net.backward[i][0] = i == bottleneck ? 1.0f : 2.0f + 0.25f * static_cast<float>(i % 7);
+            net.forward[i][0] = 0.5f;  // back toward the source
+        }
+        ZORVSEGraph g(kLength, 8 * kLength, kLength, 1, 0);
+        net.buildInto(g);
+        EXPECT_EQ(g.maxFlow(), 1.0f);
+        EXPECT_EQ(g.m_caps[8 * bottleneck + 1], 0.0f);
+        EXPECT_EQ(g.m_caps[8 * bottleneck], 1.5f);
+        // Every other arc of the path carries the unit too.
+        const int other = bottleneck == 1 ? 2 : 1;
+        EXPECT_EQ(g.m_caps[8 * other + 1], 2.0f + 0.25f * static_cast<float>(other % 7) - 1.0f);
+        EXPECT_EQ(g.m_caps[8 * (kLength - 1) + 1],
+                  bottleneck == kLength - 1
+                      ? 0.0f
+                      : 2.0f + 0.25f * static_cast<float>((kLength - 1) % 7) - 1.0f);
+        int wrong = 0;
+        for (int i = 0; i < kLength; ++i) wrong += g.getTreeofNode(i) != (i >= bottleneck ? 1 : 0);
+        EXPECT_EQ(wrong, 0);
+        expectValid(g);
+    }
 }
