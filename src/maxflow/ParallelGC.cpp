@@ -11,8 +11,12 @@
 // The phases run on the OpenMP team (see ParallelGC.h), except under
 // ThreadSanitizer, which cannot see how GCC's OpenMP runtime synchronises
 // and would report its hand-overs as races: there every phase starts and
-// joins POSIX threads, with the same work per thread.
-#if defined(__SANITIZE_THREAD__)
+// joins POSIX threads, with the same work per thread. A build against an
+// OpenMP runtime whose synchronisation the sanitizer is told of (clang's,
+// with its race-detection tool) defines ZORVSE_BLOCKS_ON_OPENMP to check
+// the team's path instead.
+#if defined(ZORVSE_BLOCKS_ON_OPENMP)
+#elif defined(__SANITIZE_THREAD__)
 #define ZORVSE_BLOCKS_ON_POSIX_THREADS 1
 #elif defined(__has_feature)
 #if __has_feature(thread_sanitizer)
