@@ -21,7 +21,9 @@
 #include <vector>
 
 #include "Delivery.h"
+#include "ZORVSEBrushBand.h"
 #include "ZORVSECancel.h"
+#include "ZORVSELabels.h"
 #include "ZORVSEImage.h"
 #include "ZORVSEInterfaceState.h"
 #include "ZORVSEManageUndoRedo.h"
@@ -357,11 +359,13 @@ int main() {
         cvZero(marker);
         cvCircle(marker, cvPoint(sx(400), sy(100)), sx(4), cvScalarAll(2), -1);
         IplImage* grown = cvCloneImage(marker);
-        const int iterations = static_cast<int>(std::sqrt(double(kWidth) * kHeight) * 0.05);
-        const double dilateMs = medianMs(
-            5, [] {}, [&] { cvDilate(marker, grown, nullptr, iterations); }, &w);
-        std::printf("%-52s %8.1f %8.1f\n", "brush band: one dilation of the full-size marker",
-                    dilateMs, w);
+        const int radius = static_cast<int>(std::sqrt(double(kWidth) * kHeight) * 0.05);
+        // Checked for a cancellation between strips and rows; timed whole.
+        const double growMs = medianMs(
+            5, [&] { cvCopy(marker, grown); },
+            [&] { growBrushBand(grown, radius, LABEL_FG, LABEL_PR_FG); }, &w);
+        std::printf("%-52s %8.1f %8.1f\n", "brush band grown (checks between its strips, rows)",
+                    growMs, w);
         cvReleaseImage(&grown);
         cvReleaseImage(&marker);
     }
