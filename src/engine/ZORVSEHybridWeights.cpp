@@ -13,6 +13,7 @@
 #include "ZORVSELabels.h"
 #include "ZORVSEMarker.h"
 #include "ZORVSEMemory.h"
+#include "ZORVSETeam.h"
 
 namespace {
 
@@ -187,23 +188,32 @@ int ZORVSEHybrid::keepLargeComponents(IplImage* mask) {
 
 int ZORVSEHybrid::optimalLamda(IplImage** results, float* /*weights*/) {
     assert(results != nullptr && results[0] != nullptr);
-    IplImage* objects =
-        ZORV_CreateMask(results[0]->width, results[0]->height, "optimalLamda", 3107);
-    if (objects == nullptr) return -1;
-    int area[3] = {0, 0, 0}, touches[3] = {0, 0, 0}, accept[3] = {0, 0, 0};
-    for (int k = 0; k < 3; ++k) {
-        assert(results[k] != nullptr && results[k]->width == objects->width &&
-               results[k]->height == objects->height);
-        for (int y = 0; y < objects->height; ++y) {
-            const unsigned char* in = ZORV_Row(results[k], y);
-            unsigned char* out = ZORV_Row(objects, y);
-            for (int x = 0; x < objects->width; ++x) out[x] = isObjectLabel(in[x]) ? 1 : 0;
-        }
-        area[k] = keepLargeComponents(objects);
-        touches[k] = boundaryTest(objects, kTouchFraction);
-        accept[k] = intensityTest(objects);
+    const int w = results[0]->width, h = results[0]->height;
+    IplImage* objects[3] = {nullptr, nullptr, nullptr};
+    bool made = true;
+    for (IplImage*& image : objects) {
+        image = ZORV_CreateMask(w, h, "optimalLamda", 3107);
+        made = made && image != nullptr;
     }
-    cvReleaseImage(&objects);
+    if (!made) {
+        for (IplImage*& image : objects) ZORV_ReleaseImage(&image);
+        return -1;
+    }
+    // The three trials are judged each on its own image, side by side.
+    int area[3] = {0, 0, 0}, touches[3] = {0, 0, 0}, accept[3] = {0, 0, 0};
+#pragma omp parallel for schedule(static, 1) num_threads(std::min(3, teamFor(3 * int64_t{w} * h, kGrainHeavy)))
+    for (int k = 0; k < 3; ++k) {
+        assert(results[k] != nullptr && results[k]->width == w && results[k]->height == h);
+        for (int y = 0; y < h; ++y) {
+            const unsigned char* in = ZORV_Row(results[k], y);
+            unsigned char* out = ZORV_Row(objects[k], y);
+            for (int x = 0; x < w; ++x) out[x] = isObjectLabel(in[x]) ? 1 : 0;
+        }
+        area[k] = keepLargeComponents(objects[k]);
+        touches[k] = boundaryTest(objects[k], kTouchFraction);
+        accept[k] = intensityTest(objects[k]);
+    }
+    for (IplImage*& image : objects) ZORV_ReleaseImage(&image);
 
     std::vector<int> accepted;
     for (int k = 0; k < 3; ++k)
