@@ -210,22 +210,24 @@ int ZORVSEHybrid::constructGraphZORV_Whole_Image() {
         }
     }
 
-    // 2. N-links in node order, four slots per node; arcs stay inside the region.
+    // 2. N-links, four slots per node, written in place row by row; arcs stay
+    // inside the region.
     const double lambda = m_lambda;
+#pragma omp parallel for schedule(static) num_threads(teamFor(int64_t{W} * H, kGrainCheap / 4))
     for (int y = 0; y < H; ++y) {
         const ZORVSENlinkWeights* records =
             m_nlinkWeights + static_cast<size_t>(y + y0) * m_imageWidth + x0;
         for (int x = 0; x < W; ++x) {
-            const int node = y * W + x;
+            float* pairs = graph->arcPairs(y * W + x);
             const float* w = records[x].w;
             const bool present[4] = {x >= 1, x >= 1 && y >= 1, y >= 1, y >= 1 && x <= W - 2};
-            const int neighbour[4] = {node - 1, node - W - 1, node - W, node - W + 1};
             for (int slot = 0; slot < 4; ++slot) {
                 const float c = static_cast<float>(static_cast<double>(w[slot]) * lambda);
-                graph->addEdge(node, neighbour[slot], c, c, !present[slot]);
+                pairs[2 * slot] = pairs[2 * slot + 1] = present[slot] ? c : kAbsentCap;
             }
         }
     }
+    graph->fillArcPairs(W * H);
     m_graphLambda = lambda;
     m_unaryScale = 1.0f;
     m_terminalsStale = false;
