@@ -232,7 +232,8 @@ int runGestureStages(const cv::Mat& photo, int runs) {
         "request = processSegment; labels = the gesture's working labels; cuts = the working "
         "region and the five cuts; map, build, solve, asm = the full-size band's layout, graph, "
         "max-flow and mask; post = clean-up and merge; push = into the history; rest = the rest "
-        "of the segmentation (labels back, the band's uncertainty map); delivery = the outline, the mask and the preview\n");
+        "of the segmentation (labels back, the band's uncertainty map); delivery = the "
+        "outline, the mask and the preview\n");
     return 0;
 }
 

@@ -268,7 +268,6 @@ class ZORVSEHybrid {
     double m_graphLambda = 0.0;          // weight of m_graph's n-links, 0 before the first cut
     float m_unaryScale = 1.0f;           // factor of m_graph's terminal links
     bool m_terminalsStale = false;       // the models changed since the terminal links were set
-    std::vector<float> m_terminals;      // net terminal value (source - sink) set per node
     std::vector<TerminalLinks> m_links;  // terminal links per node before the scaling
     double m_beta;                       // contrast coefficient of the n-links
     ZORVSEGraph* m_graph;                // flow graph of the working region

@@ -323,7 +323,6 @@ void ZORVSEHybrid::graphSpaceDellocator() {
     delete m_graph;
     m_graph = nullptr;
     m_graphLambda = 0.0;
-    std::vector<float>().swap(m_terminals);
     std::vector<TerminalLinks>().swap(m_links);
 }
 

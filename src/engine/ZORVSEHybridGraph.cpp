@@ -191,13 +191,10 @@ int ZORVSEHybrid::constructGraphZORV_Whole_Image() {
     ZORVSEGraph* graph = m_graph;
     graph->reset();
     graph->addNode(W * H);
-    m_terminals.assign(static_cast<size_t>(W) * H, 0.0f);
     m_links.resize(static_cast<size_t>(W) * H);
 
-    // 1. T-links: hard labels to their terminal, the rest from the models.
-    // Only the net value counts for the cut, and it is what a later re-solve
-    // changes (see updateGraph).
-    float* terminals = m_terminals.data();
+    // 1. T-links: hard labels to their terminal, the rest from the models,
+    // kept for a later re-solve (see updateGraph).
     TerminalLinks* unscaled = m_links.data();
 #pragma omp parallel for schedule(static) num_threads(teamFor(int64_t{W} * H, kGrainHeavy))
     for (int y = 0; y < H; ++y) {
@@ -205,7 +202,6 @@ int ZORVSEHybrid::constructGraphZORV_Whole_Image() {
             const int node = y * W + x;
             const TerminalLinks links = terminalLinks(x, y);
             unscaled[node] = links;
-            terminals[node] = links.source - links.sink;
             graph->addtWeights(node, links.source, links.sink);
         }
     }
@@ -254,7 +250,8 @@ void ZORVSEHybrid::updateGraph() {
                 float* caps = graph->arcPairs(y * W + x);
                 for (int slot = 0; slot < 4; ++slot) {
                     if (caps[2 * slot] == kAbsentCap) continue;
-                    const float c = static_cast<float>(static_cast<double>(records[x].w[slot]) * raise);
+                    const float c =
+                        static_cast<float>(static_cast<double>(records[x].w[slot]) * raise);
                     caps[2 * slot] += c;
                     caps[2 * slot + 1] += c;
                 }
@@ -268,20 +265,23 @@ void ZORVSEHybrid::updateGraph() {
     // The terminal values move by their change: the flow already pushed
     // stays valid (an excess or a deficit it leaves is the same cut with a
     // constant added to both terminal links of the node). Hard links scale
-    // with the rest; they stay far above any node's n-links.
-    float* terminals = m_terminals.data();
+    // with the rest; they stay far above any node's n-links. The value set
+    // before is the kept links at the scale before (at 1 exactly the built
+    // source - sink).
     TerminalLinks* unscaled = m_links.data();
     const bool stale = m_terminalsStale;
+    const float before = m_unaryScale;
+    auto net = [](const TerminalLinks& links, float factor) {
+        return links.source * factor - links.sink * factor;
+    };
 #pragma omp parallel for schedule(static) \
     num_threads(teamFor(int64_t{W} * H, stale ? kGrainHeavy : kGrainCheap))
     for (int y = 0; y < H; ++y) {
         for (int x = 0; x < W; ++x) {
             const int node = y * W + x;
+            const float was = net(unscaled[node], before);
             if (stale) unscaled[node] = terminalLinks(x, y);
-            const TerminalLinks links = unscaled[node];
-            const float net = links.source * scale - links.sink * scale;
-            const float change = net - terminals[node];
-            terminals[node] = net;
+            const float change = net(unscaled[node], scale) - was;
             if (change != 0.0f) graph->shiftTerminal(node, change);
         }
     }

@@ -201,7 +201,8 @@ int ZORVSEHybrid::optimalLamda(IplImage** results, float* /*weights*/) {
     }
     // The three trials are judged each on its own image, side by side.
     int area[3] = {0, 0, 0}, touches[3] = {0, 0, 0}, accept[3] = {0, 0, 0};
-#pragma omp parallel for schedule(static, 1) num_threads(std::min(3, teamFor(3 * int64_t{w} * h, kGrainHeavy)))
+    const int team = std::min(3, teamFor(3 * int64_t{w} * h, kGrainHeavy));
+#pragma omp parallel for schedule(static, 1) num_threads(team)
     for (int k = 0; k < 3; ++k) {
         assert(results[k] != nullptr && results[k]->width == w && results[k]->height == h);
         for (int y = 0; y < h; ++y) {

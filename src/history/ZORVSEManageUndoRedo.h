@@ -78,7 +78,7 @@ class ZORVSEManageUndoRedo {
     // The mask of one slot as 0/255 bytes, the one last written or read: a
     // gesture reads back the mask shown, which is nearly always the one just
     // pushed or just undone to, and a copy of it costs a fraction of a pass
-    // over every store word. Slot -1 (and no image) when there is none.
+    // over every store word. Slot -1 while it holds no slot's mask.
     static IplImage* m_recent;
     static int32_t m_recentSlot;
     // Takes mask as slot's copy; `binary` when it holds only 0 and 255.

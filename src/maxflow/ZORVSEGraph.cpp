@@ -207,11 +207,14 @@ void ZORVSEGraph::clearRecords(int32_t count) {
 }
 
 void ZORVSEGraph::initRecords(int32_t first, int32_t count) {
+    for (int32_t i = first; i < first + count; ++i) m_nodes[i].trCap = 0.0f;
+    clearSearch(first, count);
+}
+
+void ZORVSEGraph::clearSearch(int32_t first, int32_t count) {
     for (int32_t i = first; i < first + count; ++i) {
-        nodes& n = m_nodes[i];
-        n.trCap = 0.0f;
-        n.nextActive = kNoLink;
-        n.nextOrphan = kNoLink;
+        m_nodes[i].nextActive = kNoLink;
+        m_nodes[i].nextOrphan = kNoLink;
         m_parent[i] = {kNoParent, kNoLink};
         m_tree[i] = kFreeTree;
     }
@@ -350,12 +353,7 @@ void ZORVSEGraph::resetNew() {
 
 void ZORVSEGraph::prepareResolve() {
     if (m_nodes == nullptr) return;
-    for (int32_t i = 0; i < m_nodeCount; ++i) {
-        m_nodes[i].nextActive = kNoLink;
-        m_nodes[i].nextOrphan = kNoLink;
-        m_parent[i] = {kNoParent, kNoLink};
-        m_tree[i] = kFreeTree;
-    }
+    clearSearch(0, m_nodeCount);
     m_activeFirst = m_activeLast = kNoLink;
     m_orphanFirst = m_orphanLast = kNoLink;
 }

@@ -154,9 +154,10 @@ class ZORVSEGraph {
     // After a solve: keeps every residual capacity (the flow pushed stays in
     // the network) and clears the search trees and queues. The residual
     // network may then be changed, by raising arc capacities or by moving
-    // terminal values (shiftTerminal), and maxFlow run again: it finds the minimum cut of the changed network
-    // while pushing only the flow the change calls for. The returned flow
-    // values no longer add up to the network's flow.
+    // terminal values (shiftTerminal), and maxFlow run again: it finds the
+    // minimum cut of the changed network while pushing only the flow the
+    // change calls for. The returned flow values no longer add up to the
+    // network's flow.
     void prepareResolve();
     // Adds delta to node i's net terminal value (see nodes::trCap), for a
     // re-solve after prepareResolve. Safe from several threads on distinct nodes.
@@ -282,6 +283,9 @@ class ZORVSEGraph {
     void carveNodeArrays(int32_t count);
     void clearRecords(int32_t count);
     void initRecords(int32_t first, int32_t count);
+    // Queue links, parents and tree tags of nodes first..first+count-1 as a
+    // new node's; their terminal values stay.
+    void clearSearch(int32_t first, int32_t count);
     // Stripes that nodes 0..m_nodeCount-1 can reach; only these are cleared
     // and summed, so that small graphs touch one cache line.
     int usedFoldStripes() const;

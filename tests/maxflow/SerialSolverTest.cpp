@@ -389,7 +389,8 @@ TEST_F(SerialSolver, GraphWithBlocksSolvedInsideAParallelRegionGivesTheSerialCut
     for (int t = 0; t < 2; ++t) {
         EXPECT_EQ(flows[t], expected) << t;
         for (int i = 0; i < net.size(); ++i)
-            ASSERT_EQ(labels[t][i], serial.getTreeofNode(i)) << "team thread " << t << ", node " << i;
+            ASSERT_EQ(labels[t][i], serial.getTreeofNode(i))
+                << "team thread " << t << ", node " << i;
     }
 }
 
