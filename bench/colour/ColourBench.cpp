@@ -142,7 +142,7 @@ void BM_GMMProbSweep(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
 
-// The same sweep split over rows on the OpenMP team, as graph construction does.
+// The same sweep split over rows on a team of the pool, as graph construction does.
 void BM_GMMProbSweepParallel(benchmark::State& state) {
     if (!ready(state)) return;
     Scene& s = scene();

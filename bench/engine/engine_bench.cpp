@@ -138,8 +138,8 @@ int main(int argc, char** argv) {
     };
     const Variant variants[] = {{"photo", 0.0}, {"2 MP", 2.0}, {"12 MP", 12.0}};
 
-    std::printf("engine_bench: %s, %d runs, %d OpenMP threads, medians in ms\n\n", path.c_str(),
-                runs, maxThreads());
+    std::printf("engine_bench: %s, %d runs, %d threads, medians in ms\n\n", path.c_str(), runs,
+                maxThreads());
     std::printf("%-6s %-11s %-9s | %9s %9s %9s | %9s | %9s | %9s\n", "input", "size", "working",
                 "intializr", "work copy", "n-links", "labels", "segment", "mask");
     std::vector<Timings> all;
