@@ -141,7 +141,8 @@ int runLivewire(const LivewireArgs& args) {
     IplImage costImage = cvIplImage(costs);
     const std::vector<int32_t> parent = find_parent_info(
         &image, labels.empty() ? nullptr : &labelImage, seed->y, seed->x, args.alpha, &costImage);
-    if (parent.size() != picture.total()) return fail("the path search failed");
+    if (parent.size() != picture.total())
+        return fail("the path search failed (--verbose shows the library's log)");
 
     const std::vector<Point> path = walkBack(parent, picture.cols, *target);
     if (path.empty())
