@@ -1,7 +1,5 @@
 #include "ZORVSEManageUndoRedo.h"
 
-#include <omp.h>
-
 #include <algorithm>
 #include <cstring>
 #include <new>
