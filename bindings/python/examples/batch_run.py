@@ -115,6 +115,11 @@ class Progress:
             self.stream.write("\r\x1b[K" + describe(result) + "\n")
         self._draw()
 
+    def tick(self):
+        """Redraws the status line (the rate and time left as time passes)."""
+        if self.terminal:
+            self._draw()
+
     def _draw(self):
         elapsed = time.monotonic() - self.started
         line = f"{self.done}/{self.total} done"
@@ -132,12 +137,13 @@ class Progress:
             self.stream.flush()
 
 
-def run_jobs(jobs, new_executor, window, on_result):
+def run_jobs(jobs, new_executor, window, on_result, on_wait=lambda: None):
     """Cuts every job on executors from `new_executor`, at most `window` at a
     time (so a million photos do not all wait in memory), and hands each
     result to `on_result` as it comes. A pool whose worker process died (a
     crash, or the kernel's out-of-memory killer) is replaced; the photos it
-    held are failed, to be tried again by the next run."""
+    held are failed, to be tried again by the next run. `on_wait` is called
+    each second that passes without a result."""
     pending = collections.deque(jobs)
     in_flight = {}
     executor = new_executor()
@@ -146,7 +152,10 @@ def run_jobs(jobs, new_executor, window, on_result):
             while pending and len(in_flight) < window:
                 job = pending.popleft()
                 in_flight[executor.submit(cutout_jobs.cut_photo, *job)] = job
-            done, _ = concurrent.futures.wait(in_flight, return_when=concurrent.futures.FIRST_COMPLETED)
+            done, _ = concurrent.futures.wait(in_flight, timeout=1.0,
+                                              return_when=concurrent.futures.FIRST_COMPLETED)
+            if not done:
+                on_wait()
             broken = False
             for future in done:
                 photo = in_flight.pop(future)[0]
@@ -196,7 +205,7 @@ def run(args, plan, new_executor, window, where):
         progress.add(result)
 
     try:
-        run_jobs(plan.jobs, new_executor, window, on_result)
+        run_jobs(plan.jobs, new_executor, window, on_result, progress.tick)
     except KeyboardInterrupt:
         progress.close()
         write_summary(args.out_dir, results)
