@@ -7,9 +7,10 @@ further SOURCE photos (in turn, every second one mirrored, each scaled to
 about 4242 x 2828 and saved as a JPEG), runs examples/batch_cutout.py on them
 once per set-up into a fresh output folder, and prints each run's photos per
 second, its ratio to one core's, and the load average before and after.
+With --cutout the runs write the cut-outs as well as the masks.
 
     PYTHONPATH=build/release/bindings/python /usr/bin/python3 \\
-        bindings/python/bench/batch_throughput.py [--count 30] [SOURCE ...]
+        bindings/python/bench/batch_throughput.py [--count 30] [--cutout] [SOURCE ...]
 """
 import argparse
 import os
@@ -40,9 +41,9 @@ def make_photos(sources, count, folder):
         photo.save(folder / f"{i:03d}-{source.stem}.jpg", quality=92)
 
 
-def photos_per_second(photos, out, workers, threads):
+def photos_per_second(photos, out, workers, threads, cutout):
     run = subprocess.run([sys.executable, str(EXAMPLE), str(photos), str(out),
-                          "--workers", str(workers), "--threads", str(threads)],
+                          "--workers", str(workers), "--threads", str(threads)] + ["--cutout"] * cutout,
                          capture_output=True, text=True, check=False)
     found = re.search(r"^([0-9.]+) photos/s", run.stdout, re.MULTILINE)
     if run.returncode != 0 or not found:
@@ -54,6 +55,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("sources", nargs="*", type=pathlib.Path, help="more photos to scale up")
     parser.add_argument("--count", type=int, default=30)
+    parser.add_argument("--cutout", action="store_true", help="write the cut-outs too")
     args = parser.parse_args()
     cores = len(os.sched_getaffinity(0))
     with tempfile.TemporaryDirectory(prefix="zorvse-batch-") as tmp:
@@ -61,13 +63,14 @@ def main():
         photos = tmp / "photos"
         photos.mkdir()
         make_photos([ROOT / "examples" / "coffee.png", *args.sources], args.count, photos)
-        print(f"{args.count} photos of about {PIXELS / 1e6:.0f} MP, {cores} cores; "
+        print(f"{args.count} photos of about {PIXELS / 1e6:.0f} MP, {cores} cores, "
+              f"masks{' and cut-outs' if args.cutout else ''}; "
               f"load average before: {' '.join(f'{x:.1f}' for x in os.getloadavg())}")
         one = None
         for label, workers, threads in [("one core (1 worker, 1 thread)", 1, 1),
                                         (f"1 worker, {cores} threads", 1, cores),
                                         (f"{cores} workers, 1 thread each", cores, 1)]:
-            rate = photos_per_second(photos, tmp / f"out-{workers}-{threads}", workers, threads)
+            rate = photos_per_second(photos, tmp / f"out-{workers}-{threads}", workers, threads, args.cutout)
             one = one or rate
             print(f"{label:<34} {rate:6.2f} photos/s  {rate / one:5.2f} x one core")
         print(f"load average after: {' '.join(f'{x:.1f}' for x in os.getloadavg())}")

@@ -25,24 +25,28 @@ def cores():
 def main():
     parser = batch_run.make_parser(__doc__.splitlines()[0])
     parser.add_argument("--workers", type=int, default=cores(),
-                        help="worker processes (default: the cores this process may run on, %(default)s)")
+                        help="worker processes, at most one per photo to cut "
+                             "(default: the cores this process may run on, %(default)s)")
     parser.add_argument("--threads", type=int, default=None,
                         help="the library's threads in each worker (default: the cores shared out "
                              "between the workers, at least 1)")
     args = parser.parse_args()
     if args.workers < 1:
         parser.error(f"--workers must be at least 1, not {args.workers}")
-    threads = args.threads if args.threads is not None else max(1, cores() // args.workers)
-    if threads < 1:
-        parser.error(f"--threads must be at least 1, not {threads}")
+    if args.threads is not None and args.threads < 1:
+        parser.error(f"--threads must be at least 1, not {args.threads}")
+    plan = batch_run.Plan(args, parser)
+    workers = max(1, min(args.workers, len(plan.jobs)))  # no idle process for a few photos
+    threads = args.threads if args.threads is not None else max(1, cores() // workers)
 
     def new_pool():
         return concurrent.futures.ProcessPoolExecutor(
-            args.workers, mp_context=multiprocessing.get_context("spawn"),
+            workers, mp_context=multiprocessing.get_context("spawn"),
             initializer=cutout_jobs.prepare_worker, initargs=(threads,))
 
-    where = f"{args.workers} worker processes of {threads} thread{'s' if threads > 1 else ''}"
-    return batch_run.run(args, batch_run.Plan(args, parser), new_pool, 2 * args.workers, where)
+    where = (f"{batch_run.counted(workers, 'worker process', 'worker processes')} "
+             f"of {batch_run.counted(threads, 'thread')}")
+    return batch_run.run(args, plan, new_pool, 2 * workers, where)
 
 
 if __name__ == "__main__":

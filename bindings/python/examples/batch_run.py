@@ -77,6 +77,10 @@ class Plan:
             self.jobs.append((str(photo), str(args.out_dir), box, args.cutout))
 
 
+def counted(n, one, many=None):
+    return f"{n} {one if n == 1 else many or one + 's'}"
+
+
 def clock(seconds):
     seconds = int(round(seconds))
     return f"{seconds // 3600}:{seconds // 60 % 60:02d}:{seconds % 60:02d}"
@@ -193,7 +197,7 @@ def write_summary(out_dir, results):
 def run(args, plan, new_executor, window, where):
     """The batch of `plan` (a Plan of `args`): cut on the executor, summary.
     `where` names the workers in the opening line. Returns the exit status."""
-    print(f"{len(plan.photos)} photos in {args.in_dir}: {len(plan.skipped)} with their outputs already "
+    print(f"{counted(len(plan.photos), 'photo')} in {args.in_dir}: {len(plan.skipped)} with their outputs already "
           f"(skipped), {len(plan.jobs)} to cut on {where}", flush=True)
     results = [dict(failed(p, "outputs there already"), status="skipped") for p in plan.skipped]
     results += plan.refused
@@ -217,7 +221,7 @@ def run(args, plan, new_executor, window, where):
     summary = write_summary(args.out_dir, results)
 
     counts = collections.Counter(r["status"] for r in results)
-    print(f"{len(results)} photos: {counts['done']} cut, {counts['no-object']} without an object, "
+    print(f"{counted(len(results), 'photo')}: {counts['done']} cut, {counts['no-object']} without an object, "
           f"{counts['whole-picture']} with a box over the whole picture, {counts['failed']} failed, "
           f"{counts['skipped']} skipped")
     if plan.jobs:

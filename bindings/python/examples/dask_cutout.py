@@ -46,7 +46,7 @@ def main():
         # The workers import the job from this file, sent to each of them.
         client.upload_file(cutout_jobs.__file__)
         threads = sum(client.nthreads().values())
-        where = f"{len(client.nthreads())} Dask workers ({client.scheduler.address})"
+        where = f"{batch_run.counted(len(client.nthreads()), 'Dask worker')} ({client.scheduler.address})"
         return batch_run.run(args, plan, lambda: client.get_executor(pure=False),
                              2 * max(1, threads), where)
 
