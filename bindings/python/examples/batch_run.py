@@ -145,11 +145,13 @@ def run_jobs(jobs, new_executor, window, on_result, on_wait=lambda: None):
     """Cuts every job on executors from `new_executor`, at most `window` at a
     time (so a million photos do not all wait in memory), and hands each
     result to `on_result` as it comes. A pool whose worker process died (a
-    crash, or the kernel's out-of-memory killer) is replaced; the photos it
-    held are failed, to be tried again by the next run. `on_wait` is called
+    crash, or the kernel's out-of-memory killer) is replaced, and the photos
+    it held go back to the queue once: a photo whose pool dies under it a
+    second time is failed (the next run tries it again). `on_wait` is called
     each second that passes without a result."""
     pending = collections.deque(jobs)
     in_flight = {}
+    lost_before = set()
     executor = new_executor()
     try:
         while pending or in_flight:
@@ -162,15 +164,19 @@ def run_jobs(jobs, new_executor, window, on_result, on_wait=lambda: None):
                 on_wait()
             broken = False
             for future in done:
-                photo = in_flight.pop(future)[0]
+                job = in_flight.pop(future)
                 try:
                     on_result(future.result())
                 except BrokenProcessPool:
                     broken = True
-                    on_result(failed(photo, "its worker process died (a crash, or out of memory); "
-                                     "run the batch again to retry it"))
+                    if job[0] in lost_before:
+                        on_result(failed(job[0], "its worker process died twice (a crash, or out of "
+                                         "memory); run the batch again to retry it"))
+                    else:
+                        lost_before.add(job[0])
+                        pending.appendleft(job)
                 except Exception as e:  # the executor's own failure, e.g. a lost Dask worker
-                    on_result(failed(photo, f"{type(e).__name__}: {e}"))
+                    on_result(failed(job[0], f"{type(e).__name__}: {e}"))
             if broken:
                 executor.shutdown(wait=False)
                 executor = new_executor()
