@@ -9,6 +9,7 @@ import dataclasses
 import math
 import os
 import pathlib
+import signal
 import time
 import warnings
 import zlib
@@ -173,8 +174,10 @@ def cut_photo(photo, out_dir, box=None, cutout=False):
 
 
 def prepare_worker(threads):
-    """A worker process's start: the library's threads for each cut (read
-    once, when the library loads), then the module loaded before the first
-    photo."""
+    """A local worker process's start: Ctrl+C left to the batch's own process
+    (which stops handing out photos; a worker finishes the one it holds), the
+    library's threads for each cut (read once, when the library loads), then
+    the module loaded before the first photo."""
+    signal.signal(signal.SIGINT, signal.SIG_IGN)
     os.environ["OMP_NUM_THREADS"] = str(threads)
     import zorvse  # noqa: F401
