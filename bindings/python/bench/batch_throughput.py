@@ -6,7 +6,10 @@ Makes COUNT photos in a temporary folder from examples/coffee.png and any
 further SOURCE photos (in turn, every second one mirrored, each scaled to
 about 4242 x 2828 and saved as a JPEG), runs examples/batch_cutout.py on them
 once per set-up into a fresh output folder, and prints each run's photos per
-second, its ratio to one core's, and the load average before and after.
+second, its ratio to one core's, the CPU time its processes took per photo
+(on a loaded machine the rate follows the share of the cores the run gets;
+the CPU time per photo shows what it would do with the cores to itself), and
+the load average before and after.
 With --cutout the runs write the cut-outs as well as the masks.
 
     PYTHONPATH=build/release/bindings/python /usr/bin/python3 \\
@@ -16,6 +19,7 @@ import argparse
 import os
 import pathlib
 import re
+import resource
 import subprocess
 import sys
 import tempfile
@@ -41,14 +45,22 @@ def make_photos(sources, count, folder):
         photo.save(folder / f"{i:03d}-{source.stem}.jpg", quality=92)
 
 
+def children_cpu_seconds():
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
+
+
 def photos_per_second(photos, out, workers, threads, cutout):
+    """The run's photos per second, as it prints them, and the CPU seconds
+    its processes took per photo."""
+    cpu = children_cpu_seconds()
     run = subprocess.run([sys.executable, str(EXAMPLE), str(photos), str(out),
                           "--workers", str(workers), "--threads", str(threads)] + ["--cutout"] * cutout,
                          capture_output=True, text=True, check=False)
     found = re.search(r"^([0-9.]+) photos/s", run.stdout, re.MULTILINE)
     if run.returncode != 0 or not found:
         sys.exit(f"the batch failed ({run.returncode}):\n{run.stdout}\n{run.stderr}")
-    return float(found.group(1))
+    return float(found.group(1)), (children_cpu_seconds() - cpu) / len(list(photos.iterdir()))
 
 
 def main():
@@ -70,9 +82,11 @@ def main():
         for label, workers, threads in [("one core (1 worker, 1 thread)", 1, 1),
                                         (f"1 worker, {cores} threads", 1, cores),
                                         (f"{cores} workers, 1 thread each", cores, 1)]:
-            rate = photos_per_second(photos, tmp / f"out-{workers}-{threads}", workers, threads, args.cutout)
+            rate, cpu = photos_per_second(photos, tmp / f"out-{workers}-{threads}", workers, threads,
+                                          args.cutout)
             one = one or rate
-            print(f"{label:<34} {rate:6.2f} photos/s  {rate / one:5.2f} x one core")
+            print(f"{label:<34} {rate:6.2f} photos/s  {rate / one:5.2f} x one core  "
+                  f"{cpu:5.2f} CPU s per photo")
         print(f"load average after: {' '.join(f'{x:.1f}' for x in os.getloadavg())}")
 
 
