@@ -13,6 +13,7 @@ import collections
 import concurrent.futures
 from concurrent.futures.process import BrokenProcessPool
 import pathlib
+import signal
 import sys
 import time
 
@@ -240,6 +241,9 @@ def run(args, plan, new_executor, window, where):
 
 
 def make_parser(description):
+    # Output piped into `head` or `less` that stops reading ends the program
+    # quietly, as other command-line tools do.
+    signal.signal(signal.SIGPIPE, signal.SIG_DFL)
     parser = argparse.ArgumentParser(description=description)
     add_arguments(parser)
     return parser
