@@ -12,6 +12,7 @@ import argparse
 import collections
 import concurrent.futures
 from concurrent.futures.process import BrokenProcessPool
+import os
 import pathlib
 import signal
 import sys
@@ -201,9 +202,25 @@ def write_summary(out_dir, results):
     return path
 
 
+class Stopped(Exception):
+    """SIGTERM (or SIGHUP) arrived: the batch stops as after Ctrl+C."""
+
+    def __init__(self, number):
+        super().__init__(number)
+        self.signal = number
+
+
+def stop_on_signals():
+    def stop(number, _frame):
+        raise Stopped(number)
+    for number in (signal.SIGTERM, signal.SIGHUP):
+        signal.signal(number, stop)
+
+
 def run(args, plan, new_executor, window, where):
     """The batch of `plan` (a Plan of `args`): cut on the executor, summary.
     `where` names the workers in the opening line. Returns the exit status."""
+    stop_on_signals()
     print(f"{counted(len(plan.photos), 'photo')} in {args.in_dir}: {len(plan.skipped)} with their outputs already "
           f"(skipped), {len(plan.jobs)} to cut on {where}", flush=True)
     results = [dict(failed(p, "outputs there already"), status="skipped") for p in plan.skipped]
@@ -217,12 +234,16 @@ def run(args, plan, new_executor, window, where):
 
     try:
         run_jobs(plan.jobs, new_executor, window, on_result, progress.tick)
-    except KeyboardInterrupt:
+    except (KeyboardInterrupt, Stopped) as e:
         progress.close()
         write_summary(args.out_dir, results)
         print(f"stopped after {progress.done} of {len(plan.jobs)}: run the same command again to go on",
               file=sys.stderr)
-        return 130
+        return 128 + (e.signal if isinstance(e, Stopped) else signal.SIGINT)
+    except BrokenPipeError:  # the output went to `head` or a pager that stopped reading
+        write_summary(args.out_dir, results)
+        sys.stdout = open(os.devnull, "w")  # nothing more to flush at exit
+        return 1
     progress.close()
     elapsed = time.monotonic() - started
     summary = write_summary(args.out_dir, results)
@@ -241,9 +262,6 @@ def run(args, plan, new_executor, window, where):
 
 
 def make_parser(description):
-    # Output piped into `head` or `less` that stops reading ends the program
-    # quietly, as other command-line tools do.
-    signal.signal(signal.SIGPIPE, signal.SIG_DFL)
     parser = argparse.ArgumentParser(description=description)
     add_arguments(parser)
     return parser

@@ -10,6 +10,7 @@ import math
 import os
 import pathlib
 import signal
+import threading
 import time
 import warnings
 import zlib
@@ -175,9 +176,17 @@ def cut_photo(photo, out_dir, box=None, cutout=False):
 
 def prepare_worker(threads):
     """A local worker process's start: Ctrl+C left to the batch's own process
-    (which stops handing out photos; a worker finishes the one it holds), the
-    library's threads for each cut (read once, when the library loads), then
+    (which stops handing out photos; a worker finishes the one it holds), an
+    end of its own when that process is gone (killed, it cannot tell the
+    workers), the library's threads for each cut (read once, when the library loads), then
     the module loaded before the first photo."""
     signal.signal(signal.SIGINT, signal.SIG_IGN)
+    threading.Thread(target=_exit_with_parent, args=(os.getppid(),), daemon=True).start()
     os.environ["OMP_NUM_THREADS"] = str(threads)
     import zorvse  # noqa: F401
+
+
+def _exit_with_parent(parent):
+    while os.getppid() == parent:
+        time.sleep(1.0)
+    os._exit(1)
