@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "EntryGuard.h"
+#include "GestureCancel.h"
 #include "ZORVSEImage.h"
 #include "ZORVSEInterfaceState.h"
 #include "ZORVSEMarker.h"
@@ -40,6 +41,7 @@ extern "C" int setMarkerImage(int width, int height, const int32_t* marks, int s
     return guardedCall("setMarkerImage", 0, [&] {
         // An unconsumed marker image is replaced, and a refused one leaves none.
         ZORV_ReleaseImage(&g_markerImage);
+        endGesture();
         if (!ZORV_CheckImageSize(width, height, "setMarkerImage", 164)) {
             ZORV_REFUSE("setMarkerImage", "invalid marker size %d x %d", width, height);
             return 0;
@@ -67,6 +69,7 @@ extern "C" int setMarkerImage(int width, int height, const int32_t* marks, int s
         cvConvertScale(&view, narrow, 1.0, 0.0);  // saturates to 0 .. 255
         g_markerImage = narrow;
         ZORVSEMarker::currentStroke.strokeType = strokeType;
+        armGesture();
         return 0;
     });
 }
