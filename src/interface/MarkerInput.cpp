@@ -7,6 +7,7 @@
 #include "ZORVSEImage.h"
 #include "ZORVSEInterfaceState.h"
 #include "ZORVSEMarker.h"
+#include "ZORVSEStages.h"
 #include "ZORVSE_Lib.h"
 
 extern "C" int setCurrentMarkerVector(int count, int32_t* values) {
@@ -39,6 +40,7 @@ extern "C" int setCurrentMarkerVector(int count, int32_t* values) {
 
 extern "C" int setMarkerImage(int width, int height, const int32_t* marks, int strokeType) {
     return guardedCall("setMarkerImage", 0, [&] {
+        ZORV_Stage("marker image");
         // An unconsumed marker image is replaced, and a refused one leaves none.
         ZORV_ReleaseImage(&g_markerImage);
         endGesture();

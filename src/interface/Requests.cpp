@@ -259,14 +259,14 @@ extern "C" int doSegmentationBB(int width, int height, const uint32_t* pixels, i
         setSourceImage(width, height, pixels);
         ZORV_Stage("working copy");
         initSegmentationEngine(1);
-        // The new engine cleared the flag a cancel during the load raised.
-        reraiseGestureCancel();
         if (pHybrid == nullptr) {
             ZORV_REFUSE("doSegmentationBB", "the picture could not be loaded");
             return 0;
         }
         if (gestureCancelled()) {
-            // Loaded, with an empty history; the cut does not start.
+            // Loaded, with an empty history; the cut does not start. (The new
+            // engine has cleared the flag the cancel raised; the request
+            // below would raise it again.)
             ZORV_LogPrint(ZORV_LOG_ERROR, ZORV_TAG_ERROR, "Segmentation canceled due to timeout");
             finishRequest(false);
             return 0;
