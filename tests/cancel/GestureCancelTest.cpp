@@ -32,7 +32,8 @@ class GestureCancel : public RequestTest {
         setCurrentMarkerVector(static_cast<int>(points.size()), points.data());
         std::vector<int32_t> marks(pic_.pixels.size(), 0);
         for (int y = y0 - 60; y <= y0 + 60; ++y)
-            for (int dx = -6; dx <= 6; ++dx) marks[static_cast<size_t>(y) * pic_.width + x + dx] = 1;
+            for (int dx = -6; dx <= 6; ++dx)
+                marks[static_cast<size_t>(y) * pic_.width + x + dx] = 1;
         setMarkerImage(pic_.width, pic_.height, marks.data(), 3);
     }
 

@@ -2,6 +2,8 @@
 // picture, the lines it prints and the files it saves, and malformed
 // scripts refused with their line numbers before anything runs.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -118,15 +120,18 @@ std::vector<std::string> linesOf(const std::string& text) {
 
 TEST_F(SessionCommand, ReplaysTheScriptPrintsEachGestureAndSavesTheFiles) {
     const std::string mid = (dir_ / "mid").string(), end = (dir_ / "end").string();
-    const Outcome r = run("# a box, a direct touch-up far from the disc, undo and redo\n"
-                          "\n"
-                          "box 40 20 120 100\n"
-                          "save " + mid + "\n"
-                          "touch-fg 3 5 5 15 5\n"
-                          "undo\n"
-                          "   redo   \n"
-                          "touch-bg 2 500 500\n",  // clamped to the corner (159, 119)
-                          "--out " + end);
+    const Outcome r =
+        run("# a box, a direct touch-up far from the disc, undo and redo\n"
+            "\n"
+            "box 40 20 120 100\n"
+            "save " +
+                mid +
+                "\n"
+                "touch-fg 3 5 5 15 5\n"
+                "undo\n"
+                "   redo   \n"
+                "touch-bg 2 500 500\n",  // clamped to the corner (159, 119)
+            "--out " + end);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::vector<Printed> lines = parseOutput(r.out);
     ASSERT_EQ(lines.size(), 5u) << r.out;
@@ -283,6 +288,58 @@ TEST_F(SessionCommand, LibraryInfoLinesOnlyWithVerbose) {
     const Outcome verbose = run("box 100 50 300 250\n", "--verbose");
     ASSERT_EQ(verbose.exitCode, 0) << verbose.err;
     EXPECT_NE(verbose.err.find("I/Info: "), std::string::npos) << verbose.err;
+}
+
+TEST_F(SessionCommand, CtrlCCancelsTheGestureRunningAndStopsTheReplay) {
+    // Large enough that each brush takes a while after the box.
+    cv::Mat pic(1500, 2000, CV_8UC3, cv::Scalar(150, 120, 90));
+    cv::circle(pic, {1000, 750}, 400, cv::Scalar(30, 40, 220), cv::FILLED);
+    cv::imwrite(picture_.string(), pic);
+    std::string script = "box 500 250 1500 1250\n";
+    for (int i = 0; i < 12; ++i)
+        script += "bg 10 " + std::to_string(1300 + 10 * i) + " 600 1300 900\nundo\n";
+    std::ofstream(scriptPath()) << script;
+    const std::string end = (dir_ / "end").string(), err = (dir_ / "stderr.txt").string();
+
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(out[1], 1);
+        close(out[0]);
+        freopen(err.c_str(), "w", stderr);
+        execl(ZORVSE_CUT_PATH, ZORVSE_CUT_PATH, "session", picture_.c_str(), scriptPath().c_str(),
+              "--out", end.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    // Once the box's line is out, the replay is past its set-up: Ctrl+C.
+    std::string printed;
+    char c = 0;
+    while (read(out[0], &c, 1) == 1) {
+        printed += c;
+        if (c == '\n') break;
+    }
+    kill(child, SIGINT);
+    while (read(out[0], &c, 1) == 1) printed += c;
+    close(out[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << printed;
+    const std::string messages = slurp(err);
+    const size_t lines = linesOf(printed).size();
+    if (WEXITSTATUS(status) == 0) {
+        // The whole script ran before the signal came.
+        EXPECT_EQ(lines, 25u) << printed;
+        return;
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 130) << messages;
+    EXPECT_LT(lines, 25u) << printed;
+    EXPECT_NE(messages.find("zorvse-cut session: cancelled (Ctrl+C) at line "), std::string::npos)
+        << messages;
+    EXPECT_NE(messages.find("; --out was not written"), std::string::npos) << messages;
+    EXPECT_FALSE(fs::exists(end + "-mask.png"));
 }
 
 }  // namespace
