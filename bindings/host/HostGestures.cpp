@@ -53,12 +53,8 @@ int run(const char* call, Session& s, Request request, Running& running, bool ne
         case Request::TouchUp:
             cutOutImage(s.width, s.height, s.width, preview.data(), mask.data());
             break;
-        case Request::Undo:
-            undo(preview.data(), mask.data());
-            break;
-        case Request::Redo:
-            redo(preview.data(), mask.data());
-            break;
+        case Request::Undo: undo(preview.data(), mask.data()); break;
+        case Request::Redo: redo(preview.data(), mask.data()); break;
     }
     running.leaveLibrary();
     const bool cancelled = running.cancelled();
@@ -143,10 +139,10 @@ extern "C" int zorvseHostBoxCut(int x1, int y1, int x2, int y2) {
         const std::string given = "(" + std::to_string(x1) + ", " + std::to_string(y1) + ")-(" +
                                   std::to_string(x2) + ", " + std::to_string(y2) + ")";
         if (!clipBox(s.width, s.height, x1, y1, x2, y2))
-            return fail(ZORVSE_HOST_BAD_ARGUMENT, "boxCut: the rectangle " + given +
-                                                      " has no pixel inside the " +
-                                                      std::to_string(s.width) + " x " +
-                                                      std::to_string(s.height) + " picture");
+            return fail(ZORVSE_HOST_BAD_ARGUMENT,
+                        "boxCut: the rectangle " + given + " has no pixel inside the " +
+                            std::to_string(s.width) + " x " + std::to_string(s.height) +
+                            " picture");
         Running running(true);
         drawBox(s.width, s.height, marks(s), x1, y1, x2, y2);
         // A box starts a new cut, which ignores the result shown but goes on

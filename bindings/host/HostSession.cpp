@@ -76,6 +76,4 @@ extern "C" int zorvseHostCancel(void) {
     return g_cancelled ? 1 : 0;
 }
 
-extern "C" int zorvseHostBusy(void) {
-    return zorvse_host::g_busy.load() ? 1 : 0;
-}
+extern "C" int zorvseHostBusy(void) { return zorvse_host::g_busy.load() ? 1 : 0; }

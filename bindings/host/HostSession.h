@@ -19,8 +19,8 @@ constexpr uint8_t kUntouched = 1;
 
 struct Shown {
     bool hasResult = false;
-    std::vector<uint8_t> mask;         // library format, empty without a result
-    std::vector<uint32_t> preview;     // the picture, outlined when there is a result
+    std::vector<uint8_t> mask;       // library format, empty without a result
+    std::vector<uint32_t> preview;   // the picture, outlined when there is a result
     std::vector<int32_t> outlines{0};  // flat form of fetch_path_array
 
     // Shows nothing; the mask keeps its memory for the next result, and the

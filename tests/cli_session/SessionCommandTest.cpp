@@ -120,18 +120,15 @@ std::vector<std::string> linesOf(const std::string& text) {
 
 TEST_F(SessionCommand, ReplaysTheScriptPrintsEachGestureAndSavesTheFiles) {
     const std::string mid = (dir_ / "mid").string(), end = (dir_ / "end").string();
-    const Outcome r =
-        run("# a box, a direct touch-up far from the disc, undo and redo\n"
-            "\n"
-            "box 40 20 120 100\n"
-            "save " +
-                mid +
-                "\n"
-                "touch-fg 3 5 5 15 5\n"
-                "undo\n"
-                "   redo   \n"
-                "touch-bg 2 500 500\n",  // clamped to the corner (159, 119)
-            "--out " + end);
+    const Outcome r = run("# a box, a direct touch-up far from the disc, undo and redo\n"
+                          "\n"
+                          "box 40 20 120 100\n"
+                          "save " + mid + "\n"
+                          "touch-fg 3 5 5 15 5\n"
+                          "undo\n"
+                          "   redo   \n"
+                          "touch-bg 2 500 500\n",  // clamped to the corner (159, 119)
+                          "--out " + end);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::vector<Printed> lines = parseOutput(r.out);
     ASSERT_EQ(lines.size(), 5u) << r.out;

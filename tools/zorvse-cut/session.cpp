@@ -44,26 +44,16 @@ struct SessionOptions {
 
 const char* kindName(Kind k) {
     switch (k) {
-        case Kind::Box:
-            return "box";
-        case Kind::Add:
-            return "add";
-        case Kind::Remove:
-            return "remove";
-        case Kind::Fg:
-            return "fg";
-        case Kind::Bg:
-            return "bg";
-        case Kind::TouchFg:
-            return "touch-fg";
-        case Kind::TouchBg:
-            return "touch-bg";
-        case Kind::Undo:
-            return "undo";
-        case Kind::Redo:
-            return "redo";
-        case Kind::Save:
-            return "save";
+        case Kind::Box: return "box";
+        case Kind::Add: return "add";
+        case Kind::Remove: return "remove";
+        case Kind::Fg: return "fg";
+        case Kind::Bg: return "bg";
+        case Kind::TouchFg: return "touch-fg";
+        case Kind::TouchBg: return "touch-bg";
+        case Kind::Undo: return "undo";
+        case Kind::Redo: return "redo";
+        case Kind::Save: return "save";
     }
     return "?";
 }
@@ -92,10 +82,8 @@ std::optional<Gesture> parseLine(const std::string& text, int line, std::string&
     g.line = line;
     const size_t args = words.size() - 1;
     if (*kind == Kind::Save) {
-        if (args != 1)
-            error = "save takes one PREFIX";
-        else
-            g.prefix = words[1];
+        if (args != 1) error = "save takes one PREFIX";
+        else g.prefix = words[1];
         return g;
     }
     if ((*kind == Kind::Undo || *kind == Kind::Redo) && args != 0) {
@@ -121,8 +109,7 @@ std::optional<Gesture> parseLine(const std::string& text, int line, std::string&
             break;
         default:  // the brushes
             if (args < 3 || args % 2 == 0) {
-                error =
-                    std::string(kindName(*kind)) + " takes a radius R and one or more points X Y";
+                error = std::string(kindName(*kind)) + " takes a radius R and one or more points X Y";
                 break;
             }
             g.radius = g.values.front();
@@ -173,8 +160,7 @@ std::string withoutCallName(const std::string& message) {
 class Session {
   public:
     explicit Session(const cv::Mat& bgr) : bgr_(bgr), w_(bgr.cols), h_(bgr.rows) {
-        loaded_ =
-            zorvseHostLoadBytes(w_, h_, bgr.data, bgr.step, ZORVSE_HOST_BGR) == ZORVSE_HOST_OK;
+        loaded_ = zorvseHostLoadBytes(w_, h_, bgr.data, bgr.step, ZORVSE_HOST_BGR) == ZORVSE_HOST_OK;
         if (!loaded_) std::fprintf(stderr, "zorvse-cut session: %s\n", zorvseHostLastError());
     }
     ~Session() { zorvseHostClose(); }
@@ -204,8 +190,7 @@ class Session {
                 return zorvseHostUndo();
             case Kind::Redo:
                 return zorvseHostRedo();
-            case Kind::Save:
-                break;
+            case Kind::Save: break;
         }
         return ZORVSE_HOST_OK;
     }

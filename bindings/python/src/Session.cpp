@@ -22,26 +22,20 @@ struct Size {
     int height = 0;
 };
 
-Size kitSize() {
-    return {zorvseHostWidth(), zorvseHostHeight()};
-}
+Size kitSize() { return {zorvseHostWidth(), zorvseHostHeight()}; }
 
 // The kit's flat outline list (n, then per contour m, m pairs, -1) as a
 // list of m x 2 int32 arrays; the list is checked as it is read.
 py::list contourArrays(const std::vector<std::int32_t>& flat) {
-    auto malformed = [] {
-        raiseStateError("Session.outlines: the kit returned a malformed outline list");
-    };
+    auto malformed = [] { raiseStateError("Session.outlines: the kit returned a malformed outline list"); };
     py::list out;
     if (flat.empty() || flat[0] < 0) malformed();
     size_t at = 1;
     for (int32_t c = 0; c < flat[0]; ++c) {
         if (at >= flat.size()) malformed();
         const int32_t m = flat[at++];
-        if (m < 0 || static_cast<size_t>(m) * 2 + 1 > flat.size() - at || flat[at + 2 * m] != -1)
-            malformed();
-        py::array_t<std::int32_t> contour(
-            {static_cast<py::ssize_t>(m), static_cast<py::ssize_t>(2)});
+        if (m < 0 || static_cast<size_t>(m) * 2 + 1 > flat.size() - at || flat[at + 2 * m] != -1) malformed();
+        py::array_t<std::int32_t> contour({static_cast<py::ssize_t>(m), static_cast<py::ssize_t>(2)});
         std::copy(flat.begin() + at, flat.begin() + at + 2 * m, contour.mutable_data());
         out.append(std::move(contour));
         at += 2 * m + 1;
@@ -51,9 +45,7 @@ py::list contourArrays(const std::vector<std::int32_t>& flat) {
 
 }  // namespace
 
-Session::Session() {
-    claimPicture(this);
-}
+Session::Session() { claimPicture(this); }
 
 Session::~Session() {
     try {
@@ -106,21 +98,17 @@ void Session::boxCut(const py::object& rect) {
 void Session::outline(const py::object& points, const py::object& add) {
     const std::vector<std::int32_t> xy = pointsArgument("Session.outline", points);
     const bool adds = boolArgument("Session.outline", "add", add);
-    gesture("Session.outline",
-            [&] { return zorvseHostOutline(xy.data(), static_cast<int>(xy.size()), adds); });
+    gesture("Session.outline", [&] { return zorvseHostOutline(xy.data(), static_cast<int>(xy.size()), adds); });
 }
 
-void Session::brush(const py::object& points, const py::object& radius,
-                    const py::object& foreground) {
+void Session::brush(const py::object& points, const py::object& radius, const py::object& foreground) {
     const std::vector<std::int32_t> xy = pointsArgument("Session.brush", points);
     const int r = intArgument("Session.brush", "radius", radius);
     const bool fg = boolArgument("Session.brush", "foreground", foreground);
-    gesture("Session.brush",
-            [&] { return zorvseHostBrush(xy.data(), static_cast<int>(xy.size()), r, fg); });
+    gesture("Session.brush", [&] { return zorvseHostBrush(xy.data(), static_cast<int>(xy.size()), r, fg); });
 }
 
-void Session::touchUp(const py::object& points, const py::object& radius,
-                      const py::object& foreground) {
+void Session::touchUp(const py::object& points, const py::object& radius, const py::object& foreground) {
     const std::vector<std::int32_t> xy = pointsArgument("Session.touch_up", points);
     const int r = intArgument("Session.touch_up", "radius", radius);
     const bool fg = boolArgument("Session.touch_up", "foreground", foreground);
@@ -128,34 +116,20 @@ void Session::touchUp(const py::object& points, const py::object& radius,
             [&] { return zorvseHostTouchUp(xy.data(), static_cast<int>(xy.size()), r, fg); });
 }
 
-void Session::undo() {
-    gesture("Session.undo", [] { return zorvseHostUndo(); });
-}
-void Session::redo() {
-    gesture("Session.redo", [] { return zorvseHostRedo(); });
-}
-void Session::reset() {
-    gesture("Session.reset", [] { return zorvseHostReset(); });
-}
+void Session::undo() { gesture("Session.undo", [] { return zorvseHostUndo(); }); }
+void Session::redo() { gesture("Session.redo", [] { return zorvseHostRedo(); }); }
+void Session::reset() { gesture("Session.reset", [] { return zorvseHostReset(); }); }
 
 bool Session::canUndo() {
     int answer = 0;
-    raiseIfFailed(run("Session.can_undo",
-                      [&] {
-                          answer = zorvseHostCanUndo();
-                          return KitStatus{};
-                      }),
+    raiseIfFailed(run("Session.can_undo", [&] { answer = zorvseHostCanUndo(); return KitStatus{}; }),
                   "Session.can_undo");
     return answer != 0;
 }
 
 bool Session::canRedo() {
     int answer = 0;
-    raiseIfFailed(run("Session.can_redo",
-                      [&] {
-                          answer = zorvseHostCanRedo();
-                          return KitStatus{};
-                      }),
+    raiseIfFailed(run("Session.can_redo", [&] { answer = zorvseHostCanRedo(); return KitStatus{}; }),
                   "Session.can_redo");
     return answer != 0;
 }
@@ -167,21 +141,14 @@ bool Session::cancel() const {
     return m_open && zorvseHostCancel() == 1;
 }
 
-bool Session::busy() const {
-    return m_open && zorvseHostBusy() != 0;
-}
+bool Session::busy() const { return m_open && zorvseHostBusy() != 0; }
 
 py::array Session::mask(const py::object& dtype) {
     const char* call = "Session.mask";
     const MaskValues values = maskValues(call, dtype);
     for (;;) {
         Size size;
-        raiseIfFailed(run(call,
-                          [&] {
-                              size = kitSize();
-                              return KitStatus{};
-                          }),
-                      call);
+        raiseIfFailed(run(call, [&] { size = kitSize(); return KitStatus{}; }), call);
         py::array out = newMask(values, size.width, size.height);
         auto* bytes = static_cast<std::uint8_t*>(out.mutable_data());
         // A load on another thread between the two steps changes the size:
@@ -192,8 +159,8 @@ py::array Session::mask(const py::object& dtype) {
             sized = now.width == size.width && now.height == size.height;
             if (!sized) return KitStatus{};
             return kitCall([&] {
-                return zorvseHostMask(bytes, static_cast<size_t>(size.width) * size.height,
-                                      values.object, values.background);
+                return zorvseHostMask(bytes, static_cast<size_t>(size.width) * size.height, values.object,
+                                      values.background);
             });
         });
         raiseIfFailed(status, call);
@@ -204,16 +171,15 @@ py::array Session::mask(const py::object& dtype) {
 py::list Session::outlines() {
     const char* call = "Session.outlines";
     std::vector<std::int32_t> flat;
-    raiseIfFailed(run(call,
-                      [&] {
-                          return kitCall([&] {
-                              const int total = zorvseHostOutlines(nullptr, 0);
-                              if (total < 0) return -total;
-                              flat.resize(static_cast<size_t>(total));
-                              const int written = zorvseHostOutlines(flat.data(), total);
-                              return written < 0 ? -written : ZORVSE_HOST_OK;
-                          });
-                      }),
+    raiseIfFailed(run(call, [&] {
+                      return kitCall([&] {
+                          const int total = zorvseHostOutlines(nullptr, 0);
+                          if (total < 0) return -total;
+                          flat.resize(static_cast<size_t>(total));
+                          const int written = zorvseHostOutlines(flat.data(), total);
+                          return written < 0 ? -written : ZORVSE_HOST_OK;
+                      });
+                  }),
                   call);
     return contourArrays(flat);
 }
@@ -224,14 +190,8 @@ py::array Session::preview(const py::object& order) {
     const py::ssize_t channels = code == ZORVSE_HOST_RGB || code == ZORVSE_HOST_BGR ? 3 : 4;
     for (;;) {
         Size size;
-        raiseIfFailed(run(call,
-                          [&] {
-                              size = kitSize();
-                              return KitStatus{};
-                          }),
-                      call);
-        py::array_t<std::uint8_t> out({static_cast<py::ssize_t>(size.height),
-                                       static_cast<py::ssize_t>(size.width), channels});
+        raiseIfFailed(run(call, [&] { size = kitSize(); return KitStatus{}; }), call);
+        py::array_t<std::uint8_t> out({static_cast<py::ssize_t>(size.height), static_cast<py::ssize_t>(size.width), channels});
         std::uint8_t* samples = out.mutable_data();
         bool sized = false;  // as in mask()
         const KitStatus status = run(call, [&] {
@@ -239,10 +199,8 @@ py::array Session::preview(const py::object& order) {
             sized = now.width == size.width && now.height == size.height;
             if (!sized) return KitStatus{};
             std::vector<std::uint32_t> words(static_cast<size_t>(size.width) * size.height);
-            const KitStatus got =
-                kitCall([&] { return zorvseHostPreview(words.data(), words.size()); });
-            if (got.status == ZORVSE_HOST_OK)
-                samplesFromWords(words.data(), size.width, size.height, code, samples);
+            const KitStatus got = kitCall([&] { return zorvseHostPreview(words.data(), words.size()); });
+            if (got.status == ZORVSE_HOST_OK) samplesFromWords(words.data(), size.width, size.height, code, samples);
             return got;
         });
         raiseIfFailed(status, call);
@@ -252,12 +210,7 @@ py::array Session::preview(const py::object& order) {
 
 py::object Session::shape() {
     Size size;
-    raiseIfFailed(run("Session.shape",
-                      [&] {
-                          size = kitSize();
-                          return KitStatus{};
-                      }),
-                  "Session.shape");
+    raiseIfFailed(run("Session.shape", [&] { size = kitSize(); return KitStatus{}; }), "Session.shape");
     if (size.width == 0 || size.height == 0) return py::none();
     return py::make_tuple(size.height, size.width);
 }
@@ -283,8 +236,7 @@ void bindSession(py::module_& m) {
         .def("box_cut", &Session::boxCut, py::arg("rect"))
         .def("outline", &Session::outline, py::arg("points"), py::arg("add"))
         .def("brush", &Session::brush, py::arg("points"), py::arg("radius"), py::arg("foreground"))
-        .def("touch_up", &Session::touchUp, py::arg("points"), py::arg("radius"),
-             py::arg("foreground"))
+        .def("touch_up", &Session::touchUp, py::arg("points"), py::arg("radius"), py::arg("foreground"))
         .def("undo", &Session::undo)
         .def("redo", &Session::redo)
         .def("reset", &Session::reset)

@@ -40,30 +40,21 @@ Reply pngReply(const cv::Mat& image, const char* what) {
 // The HTTP status of a kit status that is not a success or a no-change outcome.
 int httpStatusOf(int kitStatus) {
     switch (kitStatus) {
-        case ZORVSE_HOST_BAD_ARGUMENT:
-            return 400;
-        case ZORVSE_HOST_BAD_STATE:
-            return 409;
-        default:
-            return 500;
+        case ZORVSE_HOST_BAD_ARGUMENT: return 400;
+        case ZORVSE_HOST_BAD_STATE: return 409;
+        default: return 500;
     }
 }
 
 // The "outcome" of a gesture's kit status; null for a failure.
 const char* outcomeOf(int kitStatus) {
     switch (kitStatus) {
-        case ZORVSE_HOST_OK:
-            return "done";
-        case ZORVSE_HOST_CANCELLED:
-            return "cancelled";
-        case ZORVSE_HOST_NO_RESULT:
-            return "no-result";
-        case ZORVSE_HOST_NO_OBJECT:
-            return "no-object";
-        case ZORVSE_HOST_WHOLE_PICTURE:
-            return "whole-picture";
-        default:
-            return nullptr;
+        case ZORVSE_HOST_OK: return "done";
+        case ZORVSE_HOST_CANCELLED: return "cancelled";
+        case ZORVSE_HOST_NO_RESULT: return "no-result";
+        case ZORVSE_HOST_NO_OBJECT: return "no-object";
+        case ZORVSE_HOST_WHOLE_PICTURE: return "whole-picture";
+        default: return nullptr;
     }
 }
 
@@ -93,9 +84,7 @@ std::string baseName(const std::string& path) {
 PlaygroundSession::PlaygroundSession(std::vector<std::string> pictures)
     : files_(std::move(pictures)) {}
 
-PlaygroundSession::~PlaygroundSession() {
-    zorvseHostClose();
-}
+PlaygroundSession::~PlaygroundSession() { zorvseHostClose(); }
 
 void PlaygroundSession::adopt(cv::Mat bgr, std::string bytes, std::string type, std::string name,
                               int index) {
@@ -204,13 +193,9 @@ Reply PlaygroundSession::outline(const std::string& body) {
     });
 }
 
-Reply PlaygroundSession::brush(const std::string& body) {
-    return brushGesture("brush", body, false);
-}
+Reply PlaygroundSession::brush(const std::string& body) { return brushGesture("brush", body, false); }
 
-Reply PlaygroundSession::touchUp(const std::string& body) {
-    return brushGesture("touchup", body, true);
-}
+Reply PlaygroundSession::touchUp(const std::string& body) { return brushGesture("touchup", body, true); }
 
 Reply PlaygroundSession::brushGesture(const char* verb, const std::string& body, bool touchUp) {
     std::lock_guard<std::mutex> hold(lock_);
@@ -311,8 +296,7 @@ Reply PlaygroundSession::rawMask() {
     if (bgr_.empty()) return noPicture("mask");
     Reply r;
     r.body.resize(bgr_.total());
-    if (zorvseHostMask(reinterpret_cast<uint8_t*>(r.body.data()), r.body.size(), 255, 0) !=
-        ZORVSE_HOST_OK)
+    if (zorvseHostMask(reinterpret_cast<uint8_t*>(r.body.data()), r.body.size(), 255, 0) != ZORVSE_HOST_OK)
         return errorReply(500, std::string("mask: ") + zorvseHostLastError());
     r.contentType = "application/octet-stream";
     return r;
