@@ -59,9 +59,9 @@ void showPlainPicture(uint32_t* preview) {
 }
 
 // A cancellation that arrives after the engine's work has ended: the new
-// result is dropped (its push into the history was held back), its outline
-// is forgotten, and the request shows the plain picture, as a cancelled cut
-// does.
+// result is dropped (the request's HeldPush takes its push back), its
+// outline is forgotten, and the request shows the plain picture, as a
+// cancelled cut does.
 void dropCancelledResult(uint32_t* preview) {
     ZORV_LogPrint(ZORV_LOG_ERROR, ZORV_TAG_ERROR, "Segmentation canceled due to timeout");
     releaseContourStorage();
@@ -92,11 +92,10 @@ bool deliverNewResult(uint32_t* preview, uint8_t* mask, HeldPush& push) {
         dropCancelledResult(preview);
         return false;
     }
-    // From here on the result is kept: the history's push and the host's
-    // buffers, a few milliseconds.
+    // From here on the result is kept: the history's push, when it had to
+    // wait for the commit, and the host's buffers.
     StageClock clock;
-    push.commit();
-    pHybrid->m_stageTimes.historyPush = clock.lap();
+    if (push.commit()) pHybrid->m_stageTimes.historyPush = clock.lap();
     loadMaskImageInfo(mask);
     if (outline != nullptr) paintOutline(outline, at, preview);
     ZORV_ReleaseImage(&outline);
