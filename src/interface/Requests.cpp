@@ -25,13 +25,16 @@
 
 namespace {
 
-// The estimates the engine carries from cut to cut, which a cancelled
-// gesture gives back as it found them.
+// The estimates the engine carries from cut to cut, which a gesture stopped
+// by cancelGesture gives back as it found them, so that the next gesture
+// gives what it would have given without it. (A segmentation stopped by
+// cancelSegmentation or the time limit keeps what it estimated.)
 struct CarriedEstimates {
     double noiseLevel = ZORVSEMarker::m_noiseLevel;
     bool homogeneous = ZORVSEMarker::m_isHomogenous;
 
-    void restore() const {
+    void restoreIfCancelled() const {
+        if (!gestureCancelled()) return;
         ZORVSEMarker::m_noiseLevel = noiseLevel;
         ZORVSEMarker::m_isHomogenous = homogeneous;
     }
@@ -108,8 +111,7 @@ bool deliverNewResult(uint32_t* preview, uint8_t* mask, HeldPush& push) {
 // otherwise the plain picture and an untouched mask. A null preview (the box
 // cut's, which the host never sees) is not painted, but the outline is still
 // kept for fetch_path_array. The segmentation and the delivery of its result
-// can be cancelled; a cancelled one leaves the history and the engine's
-// estimates as they were.
+// can be cancelled; a cancelled one leaves the history as it was.
 void runRequest(uint32_t* preview, uint8_t* mask) {
     if (g_markerImage != nullptr) {
         ZORVSECancelScope cancellable;
@@ -118,11 +120,11 @@ void runRequest(uint32_t* preview, uint8_t* mask) {
         HeldPush push;
         g_resultMask = segmentGesture(g_markerImage);
         if (g_resultMask == nullptr) {
-            before.restore();
+            before.restoreIfCancelled();
             showPlainPicture(preview);
             return;
         }
-        if (!deliverNewResult(preview, mask, push)) before.restore();
+        if (!deliverNewResult(preview, mask, push)) before.restoreIfCancelled();
         return;
     }
     if (g_resultMask == nullptr)
