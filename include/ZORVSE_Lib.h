@@ -248,7 +248,9 @@ void releasePathArray(int32_t* array);
  *     fetch_path_array.
  * Either buffer may be NULL; that form is then not delivered. The three
  * leading integers are not used. Requires the Ready state; the request
- * consumes the marker image. A pending cancellation does not stop it.
+ * consumes the marker image. A pending cancellation does not stop it;
+ * cancelGesture does (nothing is then pushed or delivered: the plain
+ * picture, `mask` untouched).
  * Without a marker image set since the last request, one "Error" line is
  * logged, nothing is pushed, and the mask currently shown is delivered as
  * it is (the plain picture, and `mask` untouched, when there is none).
