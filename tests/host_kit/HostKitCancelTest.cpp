@@ -170,7 +170,7 @@ TEST_F(HostKitCancel, ACancelledBoxLeavesTheResultAndTheHistoryAsTheyWere) {
     EXPECT_EQ(zorvseHostTouchUp(other, 4, 10, 1), ZORVSE_HOST_CANCELLED);
     EXPECT_EQ(canceller.answer(), 1);
     EXPECT_EQ(mask(), touched);
-    // The box that was cancelled was a new cut; the next brush is not.
+    // The history before them is whole.
     canceller.arm(-1);
     ASSERT_EQ(zorvseHostUndo(), ZORVSE_HOST_OK);
     EXPECT_EQ(mask(), first);
