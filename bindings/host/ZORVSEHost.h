@@ -135,8 +135,10 @@ int zorvseHostReset(void);
  * what the cancel did:
  *   1  a gesture (box, outline, brush or touch-up) was running, at any
  *      moment from its first step to the library's commit of its result:
- *      it returns ZORVSE_HOST_CANCELLED (within a few tens of milliseconds),
- *      with the result shown and the history as they were before it. A
+ *      it returns ZORVSE_HOST_CANCELLED at its next check (tens of
+ *      milliseconds on a picture of a few megapixels; a cancel during the
+ *      full-size refinement of a very large one waits for its end), with
+ *      the result shown and the history as they were before it. A
  *      second cancel of the same gesture returns 1 again.
  *   0  nothing to stop: no gesture running, one that had already committed
  *      its result (it returns as if no cancel had come), or undo or redo,
