@@ -252,7 +252,9 @@ void releasePathArray(int32_t* array);
  *     fetch_path_array.
  * Either buffer may be NULL; that form is then not delivered. The three
  * leading integers are not used. Requires the Ready state; the request
- * consumes the marker image. A pending cancellation does not stop it.
+ * consumes the marker image. A pending cancellation does not stop it;
+ * cancelGesture does (nothing is then pushed or delivered: the plain
+ * picture, `mask` untouched).
  * Without a marker image set since the last request, one "Error" line is
  * logged, nothing is pushed, and the mask currently shown is delivered as
  * it is (the plain picture, and `mask` untouched, when there is none).
@@ -296,12 +298,39 @@ int canRedo(void);
  * request thread; it returns at once. The running request returns within a
  * few tens of milliseconds with no result: the plain picture, the mask
  * untouched and the history unchanged (a result whose delivery had already
- * begun, when there was something to redo, is delivered whole instead).
+ * begun writing the host's buffers is delivered whole instead).
  * The cancellation stays pending, and every later segmentation stops as
  * soon as it has built its labels, without a result, until
- * resetSegmentationInterface or initSegmentationEngine. cutOutImage, undo and redo are not stopped by it.
+ * resetSegmentationInterface or initSegmentationEngine. cutOutImage, undo
+ * and redo are not stopped by it. A host that must know whether it stopped
+ * anything, or must not stop a later gesture, calls cancelGesture instead.
  */
 void cancelSegmentation(void);
+
+/*
+ * Cancels the gesture in progress and says whether there was one. A gesture
+ * is in progress from the moment setMarkerImage has set its marker image
+ * until its request (processSegment, or cutOutImage for a touch-up) has
+ * committed its result, and for the whole of a doSegmentationBB call, its
+ * load included. A request commits just before it writes the host's
+ * buffers: after that a cancel comes too late.
+ *   - 1: there was one, and it ends with no result, whenever during it the
+ *     cancel came: the plain picture, the mask untouched, the history and
+ *     what later gestures give as they were before it (a doSegmentationBB
+ *     still loads the picture, with an empty history). Calling it again for
+ *     the same gesture gives 1 again.
+ *   - 0: nothing was in progress (none set, or its result already
+ *     committed); nothing changes and nothing stays pending: the next
+ *     gesture runs normally.
+ * The cancellation ends with its gesture; it does not stop later ones as a
+ * pending cancelSegmentation does. Between cancelGesture and the end of the
+ * request, exitSegmentation sees it as a pending cancellation, so
+ * cancelGesture then exitSegmentation abandons the work as well. undo and
+ * redo are not gestures: a cancel during them stops nothing (0 unless a
+ * marker image is set). May be called from any thread at any time; it
+ * returns at once. This entry point is an addition to the classic set.
+ */
+int cancelGesture(void);
 
 /*
  * Records the host's wish to leave, but only when a cancellation is pending

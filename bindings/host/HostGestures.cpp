@@ -30,9 +30,17 @@ std::vector<int32_t> fetchOutlines() {
     return out;
 }
 
+int cancelledStatus(const char* call) {
+    return fail(ZORVSE_HOST_CANCELLED, std::string(call) + ": cancelled");
+}
+
 // Runs `request` (the marker image and stroke already set) and takes over
-// what it delivered.
-int run(const char* call, Session& s, Request request) {
+// what it delivered. `newCut`: the request starts a new cut (beginNewCut).
+int run(const char* call, Session& s, Request request, Running& running, bool newCut = false) {
+    if (!running.enterLibrary()) {
+        freeLocalBuffers();  // the marker image goes unused
+        return cancelledStatus(call);
+    }
     std::vector<uint8_t>& mask = s.mask;
     std::vector<uint32_t>& preview = s.preview;
     // The library writes the whole mask or none of it: the first byte tells.
@@ -40,21 +48,19 @@ int run(const char* call, Session& s, Request request) {
     mask[0] = kUntouched;
     preview.resize(s.pixels());
     copySourceImage(preview.data());
-    bool cancelled = false;
-    {
-        Running running;
-        switch (request) {
-            case Request::Segment:
-                processSegment(s.width, s.height, s.width, preview.data(), mask.data());
-                break;
-            case Request::TouchUp:
-                cutOutImage(s.width, s.height, s.width, preview.data(), mask.data());
-                break;
-            case Request::Undo: undo(preview.data(), mask.data()); break;
-            case Request::Redo: redo(preview.data(), mask.data()); break;
-        }
-        cancelled = running.cancelled();
+    if (newCut) beginNewCut();
+    switch (request) {
+        case Request::Segment:
+            processSegment(s.width, s.height, s.width, preview.data(), mask.data());
+            break;
+        case Request::TouchUp:
+            cutOutImage(s.width, s.height, s.width, preview.data(), mask.data());
+            break;
+        case Request::Undo: undo(preview.data(), mask.data()); break;
+        case Request::Redo: redo(preview.data(), mask.data()); break;
     }
+    running.leaveLibrary();
+    const bool cancelled = running.cancelled();
     const bool delivered = mask[0] != kUntouched;
     const bool historyStep = request == Request::Undo || request == Request::Redo;
     if (delivered) {
@@ -72,7 +78,10 @@ int run(const char* call, Session& s, Request request) {
         return succeed();
     }
     // No result: the library's history is as it was, and so is what is shown.
-    if (cancelled) return fail(ZORVSE_HOST_CANCELLED, std::string(call) + ": cancelled");
+    if (cancelled) return cancelledStatus(call);
+    // The library keeps the cancellation its time limit raised, which would
+    // stop every later cut; a new engine clears it and keeps the history.
+    if (request == Request::Segment) initSegmentationEngine(0);
     return fail(ZORVSE_HOST_NO_RESULT,
                 std::string(call) + ": no result (the cut ran over the library's time limit)");
 }
@@ -84,12 +93,13 @@ int32_t* marks(Session& s) {
 }
 
 // Sets the stroke and the marker image drawn into s.marks, then runs the
-// request.
-int gesture(const char* call, Session& s, std::vector<int32_t> points, int strokeType,
-            Request request) {
+// request; stops first when a cancel came while the marks were drawn.
+int gesture(const char* call, Session& s, Running& running, std::vector<int32_t> points,
+            int strokeType, Request request, bool newCut = false) {
+    if (running.cancelled()) return cancelledStatus(call);
     setCurrentMarkerVector(static_cast<int>(points.size()), points.data());
     setMarkerImage(s.width, s.height, s.marks.data(), strokeType);
-    return run(call, s, request);
+    return run(call, s, request, running, newCut);
 }
 
 int brushLike(const char* call, const int32_t* xy, int count, int radius, int foreground,
@@ -104,9 +114,10 @@ int brushLike(const char* call, const int32_t* xy, int count, int radius, int fo
     std::string error;
     if (!clampedPoints(xy, count, 1, s.width, s.height, points, error))
         return fail(ZORVSE_HOST_BAD_ARGUMENT, std::string(call) + ": " + error);
+    Running running(true);
     drawBrush(s.width, s.height, marks(s), points, radius,
               foreground ? kMarkForeground : kMarkBackground);
-    return gesture(call, s, std::move(points),
+    return gesture(call, s, running, std::move(points),
                    foreground ? kBrushForeground : kBrushBackground, request);
 }
 
@@ -114,7 +125,8 @@ int historyStep(const char* call, Request request) {
     std::lock_guard<std::mutex> lock(sessionLock());
     Session& s = session();
     if (!s.loaded()) return notLoaded(call);
-    return run(call, s, request);
+    Running running(false);
+    return run(call, s, request, running);
 }
 
 }  // namespace
@@ -134,12 +146,12 @@ extern "C" int zorvseHostBoxCut(int x1, int y1, int x2, int y2) {
                         "boxCut: the rectangle " + given + " has no pixel inside the " +
                             std::to_string(s.width) + " x " + std::to_string(s.height) +
                             " picture");
+        Running running(true);
         drawBox(s.width, s.height, marks(s), x1, y1, x2, y2);
         // A box starts a new cut, which ignores the result shown but goes on
         // the history: undo returns to it, and a cancel leaves it shown.
-        beginNewCut();
-        const int status = gesture("boxCut", s, {x1, y1, x2, y1, x2, y2, x1, y2}, kOutlineAdd,
-                                   Request::Segment);
+        const int status = gesture("boxCut", s, running, {x1, y1, x2, y1, x2, y2, x1, y2},
+                                   kOutlineAdd, Request::Segment, true);
         if (status != ZORVSE_HOST_OK) return status;
         if (x1 == 0 && y1 == 0 && x2 == s.width - 1 && y2 == s.height - 1)
             return fail(ZORVSE_HOST_WHOLE_PICTURE,
@@ -160,12 +172,13 @@ extern "C" int zorvseHostOutline(const int32_t* xy, int count, int add) {
         std::string error;
         if (!clampedPoints(xy, count, 3, s.width, s.height, points, error))
             return fail(ZORVSE_HOST_BAD_ARGUMENT, "outline: " + error);
+        Running running(true);
         if (add)
             drawOutline(s.width, s.height, marks(s), points);
         else
             drawRemovingOutline(s.width, s.height, marks(s), points);
-        return gesture("outline", s, std::move(points),
-                       add ? kOutlineAdd : kOutlineRemove, Request::Segment);
+        return gesture("outline", s, running, std::move(points), add ? kOutlineAdd : kOutlineRemove,
+                       Request::Segment);
     });
 }
 

@@ -6,12 +6,17 @@ namespace zorvse_host {
 
 namespace {
 
-// Guards `g_running` and `g_cancelAsked` together with the library call that
-// forwards a cancel, so a cancel is either seen by the gesture that runs or
-// by none; it is held for a few instructions only, never during a cut.
+// The gesture's phases, as zorvseHostCancel sees them.
+enum class Phase { Idle, Preparing, InLibrary, Finishing };
+
+// Guards the phase and `g_cancelled` together with the library call that
+// forwards a cancel, so that a cancel is either honoured by the gesture that
+// runs or reported as finding none; held for a few instructions only,
+// never during a cut.
 std::mutex g_cancelLock;
-bool g_running = false;
-bool g_cancelAsked = false;
+Phase g_phase = Phase::Idle;
+bool g_cancellable = false;
+bool g_cancelled = false;
 std::atomic<bool> g_busy{false};
 
 }  // namespace
@@ -26,38 +31,49 @@ Session& session() {
     return s;
 }
 
-Running::Running() {
+Running::Running(bool cancellable) {
     std::lock_guard<std::mutex> guard(g_cancelLock);
-    g_running = true;
-    g_cancelAsked = false;
+    g_phase = Phase::Preparing;
+    g_cancellable = cancellable;
+    g_cancelled = false;
     g_busy.store(true);
 }
 
 Running::~Running() {
-    bool clear = false;
-    {
-        std::lock_guard<std::mutex> guard(g_cancelLock);
-        g_running = false;
-        clear = g_cancelAsked;
-        g_busy.store(false);
-    }
-    // A cancellation stays pending in the library until its engine is made
-    // again (the history stays); without this every later cut would stop.
-    if (clear) initSegmentationEngine(0);
+    std::lock_guard<std::mutex> guard(g_cancelLock);
+    g_phase = Phase::Idle;
+    g_busy.store(false);
+}
+
+bool Running::enterLibrary() {
+    std::lock_guard<std::mutex> guard(g_cancelLock);
+    if (g_cancelled) return false;
+    g_phase = Phase::InLibrary;
+    return true;
+}
+
+void Running::leaveLibrary() {
+    std::lock_guard<std::mutex> guard(g_cancelLock);
+    g_phase = Phase::Finishing;
 }
 
 bool Running::cancelled() const {
     std::lock_guard<std::mutex> guard(g_cancelLock);
-    return g_cancelAsked;
+    return g_cancelled;
 }
 
 }  // namespace zorvse_host
 
-extern "C" void zorvseHostCancel(void) {
-    std::lock_guard<std::mutex> guard(zorvse_host::g_cancelLock);
-    if (!zorvse_host::g_running || zorvse_host::g_cancelAsked) return;
-    zorvse_host::g_cancelAsked = true;
-    cancelSegmentation();
+extern "C" int zorvseHostCancel(void) {
+    using namespace zorvse_host;
+    std::lock_guard<std::mutex> guard(g_cancelLock);
+    if (!g_cancellable || g_phase == Phase::Idle || g_phase == Phase::Finishing) return 0;
+    if (g_cancelled) return 1;
+    if (g_phase == Phase::Preparing)
+        g_cancelled = true;
+    else
+        g_cancelled = cancelGesture() == 1;
+    return g_cancelled ? 1 : 0;
 }
 
 extern "C" int zorvseHostBusy(void) { return zorvse_host::g_busy.load() ? 1 : 0; }

@@ -49,18 +49,29 @@ struct Session {
 std::mutex& sessionLock();
 Session& session();
 
-// Marks a gesture running for zorvseHostCancel: while a Running lives, a
-// cancel reaches the library. On leaving it clears a cancellation the
-// library still holds, so it never reaches the next gesture.
+// Marks a gesture running for zorvseHostCancel, from its first step (the
+// kit's drawing of its marks) to the library's commit of its result. A
+// cancel while the kit prepares the gesture is the kit's to honour: the
+// gesture stops before the library's request (enterLibrary says so). Once
+// the library holds the gesture (its marker image set), a cancel goes to
+// the library, which stops the request unless it has already committed its
+// result; cancelGesture says which, and the kit passes that on.
 class Running {
   public:
-    Running();
+    // `cancellable`: false for undo and redo, which a cancel never stops.
+    explicit Running(bool cancellable);
     ~Running();
     Running(const Running&) = delete;
     Running& operator=(const Running&) = delete;
 
-    // True when a cancel arrived while this gesture ran.
+    // Call once the library holds the gesture (setMarkerImage has run):
+    // false when a cancel came while the kit prepared it, and the library's
+    // request is then not to run.
+    bool enterLibrary();
+    // The library's request has returned: a cancel now finds nothing.
+    void leaveLibrary();
+
+    // True when a cancel stopped this gesture (before or in the library).
     bool cancelled() const;
 };
-
 }  // namespace zorvse_host

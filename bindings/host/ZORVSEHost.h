@@ -90,8 +90,9 @@ void zorvseHostClose(void);
  * One that is cancelled returns ZORVSE_HOST_CANCELLED and one that ran over
  * the library's time limit ZORVSE_HOST_NO_RESULT; after either, and after
  * any other failure, the session shows what it showed before and the history
- * is as it was (the box included), and the next gesture runs normally (the
- * kit clears the library's pending cancellation).
+ * is as it was (the box included), and the next gesture runs normally (a
+ * cancel ends with its gesture; the kit clears what the library's time limit
+ * leaves pending).
  * Point lists are `count` int32 values x0, y0, x1, y1, ... (count even,
  * at least 2 for a brush or touch-up, at least 6 for an outline).
  */
@@ -130,11 +131,21 @@ int zorvseHostCanRedo(void);
 int zorvseHostReset(void);
 
 /*
- * Asks the gesture running on another thread to stop; returns at once. The
- * gesture then returns ZORVSE_HOST_CANCELLED within a few tens of
- * milliseconds. Without a gesture running it does nothing.
+ * Asks the gesture running on another thread to stop; returns at once, with
+ * what the cancel did:
+ *   1  a gesture (box, outline, brush or touch-up) was running, at any
+ *      moment from its first step to the library's commit of its result:
+ *      it returns ZORVSE_HOST_CANCELLED at its next check (tens of
+ *      milliseconds on a picture of a few megapixels; a cancel during the
+ *      full-size refinement of a very large one waits for its end), with
+ *      the result shown and the history as they were before it. A
+ *      second cancel of the same gesture returns 1 again.
+ *   0  nothing to stop: no gesture running, one that had already committed
+ *      its result (it returns as if no cancel had come), or undo or redo,
+ *      which always run to their end. Nothing is left pending: the next
+ *      gesture runs normally.
  */
-void zorvseHostCancel(void);
+int zorvseHostCancel(void);
 
 /* 1 while a gesture runs (any thread may ask). */
 int zorvseHostBusy(void);

@@ -16,6 +16,7 @@
 #include "ZORVSEManageUndoRedo.h"
 #include "ZORVSEMarker.h"
 #include "ZORVSEPool.h"
+#include "ZORVSEStages.h"
 #include "ZORVSETimer.h"
 
 namespace {
@@ -126,6 +127,7 @@ int ZORVSEHybrid::intializer() {
     if (ZORVSEMarker::m_isGreyScale) computeTexture();
     m_imageWidth = src->width;
     m_imageHeight = src->height;
+    ZORV_Stage("n-link weights");
     computeNlinks();
     for (IplImage*& snapshot : m_iterLabels) snapshot = nullptr;
     return 0;
@@ -160,6 +162,7 @@ bool ZORVSEHybrid::beginSegmentation() {
         ZORV_LogPrint(ZORV_LOG_WARN, ZORV_TAG_ERROR,
                       "segment: the box leaves no background outside it to learn from");
     StageClock clock;
+    ZORV_Stage("pre-process");
     preProcess();
     m_stageTimes.preProcess = clock.lap();
     // 4-5. The graph and the crops.
@@ -241,6 +244,7 @@ IplImage* ZORVSEHybrid::segment() {
     for (int i = 0; i < kCuts; ++i) {
         // The flag is polled before each step of a cut as well as after it, so
         // that a cancellation stops the work at the next step.
+        ZORV_Stage("cut");
         bool stopped = cancelSegmentation() == 1;
         if (!stopped) {
             prepareModels(i, schedule, fgSamples, bgSamples);
@@ -293,6 +297,7 @@ IplImage* ZORVSEHybrid::getObjMask() {
     }
     IplImage* result = mask;
     if (scaled) {
+        ZORV_Stage("refinement");
         result = intelligentUpscaling(mask);
         cvReleaseImage(&mask);
         if (result == nullptr) return nullptr;
@@ -301,8 +306,10 @@ IplImage* ZORVSEHybrid::getObjMask() {
     // partial): no result, and the history unchanged.
     if (cancelSegmentation() == 1) return dropCancelledMask(result);
     StageClock clock;
+    ZORV_Stage("post-process");
     postProcess(result);
     m_stageTimes.postProcess = clock.lap();
+    ZORV_Stage("history push");
     if (cancelSegmentation() == 1) return dropCancelledMask(result);
     ZORVSEManageUndoRedo::updateBitPlane(result);
     m_stageTimes.historyPush = clock.lap();

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "HeldPush.h"
 #include "ZORVSECancel.h"
 #include "ZORVSEImage.h"
 #include "ZORVSELog.h"
@@ -176,6 +177,7 @@ IplImage* ZORVSEManageUndoRedo::getMask(int slot) {
 }
 
 void ZORVSEManageUndoRedo::updateBitPlane(const IplImage* mask) {
+    if (HeldPush::keep(mask)) return;
     if (!fitsStore(mask)) {
         ZORV_LogPrint(ZORV_LOG_ERROR, ZORV_TAG_ERROR,
                       "updateBitPlane: mask does not match the %d x %d history; not recorded",

@@ -46,6 +46,7 @@ class ZORVSEManageUndoRedo {
 
     // Pushes mask as the shown one, dropping the redo branch. A null mask or
     // one of another size than the store is refused with an "Error" line.
+    // While a HeldPush lives, the mask is kept for its commit instead.
     static void updateBitPlane(const IplImage* mask);
     static IplImage* prevMask();  // the shown mask, or null
     static IplImage* undo();      // steps back; the mask now shown, or null

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "EntryGuard.h"
+#include "GestureCancel.h"
 #include "Requests.h"
 #include "ZORVSEHybrid.h"
 #include "ZORVSEImage.h"
@@ -12,6 +13,7 @@
 #include "ZORVSELabels.h"
 #include "ZORVSEManageUndoRedo.h"
 #include "ZORVSEMarker.h"
+#include "ZORVSEStages.h"
 #include "ZORVSETeam.h"
 #include "ZORVSE_Lib.h"
 
@@ -81,6 +83,13 @@ void runTouchUp(uint32_t* preview, uint8_t* mask) {
     g_resultMask = shownMaskOrEmpty(w, h);
     if (g_resultMask == nullptr) return;
     applyDefiniteMarks(g_markerImage, g_resultMask);
+    ZORV_Stage("commit");
+    // A gesture cancel (never a pending cancelSegmentation) still drops it.
+    if (!commitGesture(false)) {
+        ZORV_ReleaseImage(&g_resultMask);
+        if (preview != nullptr) copySourceImage(preview);
+        return;
+    }
     ZORVSEManageUndoRedo::updateBitPlane(g_resultMask);
     deliverShown(preview, mask);
 }

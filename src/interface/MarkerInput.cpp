@@ -3,9 +3,11 @@
 #include <cstdint>
 
 #include "EntryGuard.h"
+#include "GestureCancel.h"
 #include "ZORVSEImage.h"
 #include "ZORVSEInterfaceState.h"
 #include "ZORVSEMarker.h"
+#include "ZORVSEStages.h"
 #include "ZORVSE_Lib.h"
 
 extern "C" int setCurrentMarkerVector(int count, int32_t* values) {
@@ -38,8 +40,10 @@ extern "C" int setCurrentMarkerVector(int count, int32_t* values) {
 
 extern "C" int setMarkerImage(int width, int height, const int32_t* marks, int strokeType) {
     return guardedCall("setMarkerImage", 0, [&] {
+        ZORV_Stage("marker image");
         // An unconsumed marker image is replaced, and a refused one leaves none.
         ZORV_ReleaseImage(&g_markerImage);
+        endGesture();
         if (!ZORV_CheckImageSize(width, height, "setMarkerImage", 164)) {
             ZORV_REFUSE("setMarkerImage", "invalid marker size %d x %d", width, height);
             return 0;
@@ -67,6 +71,7 @@ extern "C" int setMarkerImage(int width, int height, const int32_t* marks, int s
         cvConvertScale(&view, narrow, 1.0, 0.0);  // saturates to 0 .. 255
         g_markerImage = narrow;
         ZORVSEMarker::currentStroke.strokeType = strokeType;
+        armGesture();
         return 0;
     });
 }

@@ -9,6 +9,9 @@
 
 #include "Delivery.h"
 #include "EntryGuard.h"
+#include "GestureCancel.h"
+#include "HeldPush.h"
+#include "StageClock.h"
 #include "ZORVSECancel.h"
 #include "ZORVSEHybrid.h"
 #include "ZORVSEImage.h"
@@ -17,9 +20,25 @@
 #include "ZORVSELog.h"
 #include "ZORVSEManageUndoRedo.h"
 #include "ZORVSEMarker.h"
+#include "ZORVSEStages.h"
 #include "ZORVSE_Lib.h"
 
 namespace {
+
+// The estimates the engine carries from cut to cut, which a gesture stopped
+// by cancelGesture gives back as it found them, so that the next gesture
+// gives what it would have given without it. (A segmentation stopped by
+// cancelSegmentation or the time limit keeps what it estimated.)
+struct CarriedEstimates {
+    double noiseLevel = ZORVSEMarker::m_noiseLevel;
+    bool homogeneous = ZORVSEMarker::m_isHomogenous;
+
+    void restoreIfCancelled() const {
+        if (!gestureCancelled()) return;
+        ZORVSEMarker::m_noiseLevel = noiseLevel;
+        ZORVSEMarker::m_isHomogenous = homogeneous;
+    }
+};
 
 // Runs the engine on the gesture, refining the result shown unless a new cut
 // was asked for; the new full-size result (0/255), or null when the cut was
@@ -31,6 +50,7 @@ IplImage* segmentGesture(IplImage* marker) {
         ZORVSEMarker::m_noiseLevel = ZORVSEMarker::kDefaultNoiseLevel;
         ZORVSEMarker::m_isHomogenous = false;
     }
+    ZORV_Stage("labels");
     pHybrid->setLabelImage(marker, g_newCut ? ZORVSEHybrid::PreviousResult::Ignore
                                             : ZORVSEHybrid::PreviousResult::Refine);
     return pHybrid->segment();
@@ -42,25 +62,26 @@ void showPlainPicture(uint32_t* preview) {
 }
 
 // A cancellation that arrives after the engine's work has ended: the new
-// result is taken back out of the history, its outline is forgotten, and
-// the request shows the plain picture, as a cancelled cut does.
-void dropCancelledResult(uint32_t* preview, const ZORVSEManageUndoRedo::Position& before) {
+// result is dropped (the request's HeldPush takes its push back), its
+// outline is forgotten, and the request shows the plain picture, as a
+// cancelled cut does.
+void dropCancelledResult(uint32_t* preview) {
     ZORV_LogPrint(ZORV_LOG_ERROR, ZORV_TAG_ERROR, "Segmentation canceled due to timeout");
-    ZORVSEManageUndoRedo::withdraw(before);
     releaseContourStorage();
     ZORV_ReleaseImage(&g_resultMask);
     showPlainPicture(preview);
 }
 
-// Delivers a new result. The outline is found and drawn first, and the host's
-// buffers are written last, so that until then a cancellation can still
-// leave them untouched: `before` (the history before the result's push, when
-// the push can be taken back exactly) makes the delivery cancellable.
-void deliverNewResult(uint32_t* preview, uint8_t* mask,
-                      const ZORVSEManageUndoRedo::Position* before) {
-    if (before != nullptr && ZORV_RequestCancelled()) {
-        dropCancelledResult(preview, *before);
-        return;
+// Delivers a new result. The outline is found and drawn first; then the
+// request commits: the result goes into the history and the host's buffers
+// are written. Until that point a cancellation drops the result and leaves
+// the history and the host's buffers untouched; after it, it comes too late.
+// False when the result was dropped.
+bool deliverNewResult(uint32_t* preview, uint8_t* mask, HeldPush& push) {
+    ZORV_Stage("outline");
+    if (ZORV_RequestCancelled()) {
+        dropCancelledResult(preview);
+        return false;
     }
     IplImage* outline = nullptr;
     CvPoint at = cvPoint(0, 0);
@@ -68,15 +89,21 @@ void deliverNewResult(uint32_t* preview, uint8_t* mask,
         outline = drawResultOutline(&at);
     else
         findResultOutline();
-    if (before != nullptr && ZORV_RequestCancelled()) {
+    ZORV_Stage("commit");
+    if (!commitGesture(true)) {
         ZORV_ReleaseImage(&outline);
-        dropCancelledResult(preview, *before);
-        return;
+        dropCancelledResult(preview);
+        return false;
     }
-    // From here on only the host's buffers are written: a few milliseconds.
+    // From here on the result is kept: the history's push, when it had to
+    // wait for the commit, and the host's buffers.
+    StageClock clock;
+    if (push.commit()) pHybrid->m_stageTimes.historyPush = clock.lap();
     loadMaskImageInfo(mask);
     if (outline != nullptr) paintOutline(outline, at, preview);
     ZORV_ReleaseImage(&outline);
+    ZORV_Stage("delivered");
+    return true;
 }
 
 // The body of a request: segments the pending gesture, if any, and delivers
@@ -84,18 +111,20 @@ void deliverNewResult(uint32_t* preview, uint8_t* mask,
 // otherwise the plain picture and an untouched mask. A null preview (the box
 // cut's, which the host never sees) is not painted, but the outline is still
 // kept for fetch_path_array. The segmentation and the delivery of its result
-// can be cancelled.
+// can be cancelled; a cancelled one leaves the history as it was.
 void runRequest(uint32_t* preview, uint8_t* mask) {
     if (g_markerImage != nullptr) {
         ZORVSECancelScope cancellable;
-        const bool exact = ZORVSEManageUndoRedo::pushCanBeWithdrawn();
-        const ZORVSEManageUndoRedo::Position before = ZORVSEManageUndoRedo::position();
+        reraiseGestureCancel();
+        const CarriedEstimates before;
+        HeldPush push;
         g_resultMask = segmentGesture(g_markerImage);
         if (g_resultMask == nullptr) {
+            before.restoreIfCancelled();
             showPlainPicture(preview);
             return;
         }
-        deliverNewResult(preview, mask, exact ? &before : nullptr);
+        if (!deliverNewResult(preview, mask, push)) before.restoreIfCancelled();
         return;
     }
     if (g_resultMask == nullptr)
@@ -166,9 +195,11 @@ bool setBoxMarker(const Rect& r, int width, int height) {
 }  // namespace
 
 bool finishRequest(bool keepExitStatusOnTeardown) {
+    // Read before the buffers go: their release ends the gesture, which takes
+    // back the flag its cancel raised.
+    const bool tornDown = g_exitStatus.load() != 0 && ZORVSEMarker::m_exitApp.load();
     freeLocalBuffers();
     g_newCut = false;
-    const bool tornDown = g_exitStatus.load() != 0 && ZORVSEMarker::m_exitApp.load();
     if (tornDown) deinitSegmentation();
     if (!(tornDown && keepExitStatusOnTeardown)) g_exitStatus = 0;
     return tornDown;
@@ -221,12 +252,24 @@ extern "C" int doSegmentationBB(int width, int height, const uint32_t* pixels, i
         }
         std::vector<int32_t> outline = boxOutline(box);
 
+        // A cancel reaches the cut from here on, the load included.
+        const OneCallGesture gesture;
+        ZORV_Stage("load");
         deinitSegmentation();
         resetSegmentationInterface();
         setSourceImage(width, height, pixels);
+        ZORV_Stage("working copy");
         initSegmentationEngine(1);
         if (pHybrid == nullptr) {
             ZORV_REFUSE("doSegmentationBB", "the picture could not be loaded");
+            return 0;
+        }
+        if (gestureCancelled()) {
+            // Loaded, with an empty history; the cut does not start. (The new
+            // engine has cleared the flag the cancel raised; the request
+            // below would raise it again.)
+            ZORV_LogPrint(ZORV_LOG_ERROR, ZORV_TAG_ERROR, "Segmentation canceled due to timeout");
+            finishRequest(false);
             return 0;
         }
         setCurrentMarkerVector(static_cast<int>(outline.size()), outline.data());

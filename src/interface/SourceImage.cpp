@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "EntryGuard.h"
+#include "GestureCancel.h"
 #include "ZORVSEHybrid.h"
 #include "ZORVSEImage.h"
 #include "ZORVSEInterfaceState.h"
@@ -140,5 +141,6 @@ extern "C" void freeLocalBuffers(void) {
     guardedCall("freeLocalBuffers", [] {
         ZORV_ReleaseImage(&g_resultMask);
         ZORV_ReleaseImage(&g_markerImage);
+        endGesture();
     });
 }

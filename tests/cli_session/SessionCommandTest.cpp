@@ -2,6 +2,8 @@
 // picture, the lines it prints and the files it saves, and malformed
 // scripts refused with their line numbers before anything runs.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -297,6 +299,58 @@ TEST_F(SessionCommand, LibraryLinesOnlyWithVerbose) {
         EXPECT_EQ(verbose.exitCode, c.exitCode) << c.script << verbose.err;
         EXPECT_NE(verbose.err.find(c.libraryLine), std::string::npos) << c.script << verbose.err;
     }
+}
+
+TEST_F(SessionCommand, CtrlCCancelsTheGestureRunningAndStopsTheReplay) {
+    // Large enough that each brush takes a while after the box.
+    cv::Mat pic(1500, 2000, CV_8UC3, cv::Scalar(150, 120, 90));
+    cv::circle(pic, {1000, 750}, 400, cv::Scalar(30, 40, 220), cv::FILLED);
+    cv::imwrite(picture_.string(), pic);
+    std::string script = "box 500 250 1500 1250\n";
+    for (int i = 0; i < 12; ++i)
+        script += "bg 10 " + std::to_string(1300 + 10 * i) + " 600 1300 900\nundo\n";
+    std::ofstream(scriptPath()) << script;
+    const std::string end = (dir_ / "end").string(), err = (dir_ / "stderr.txt").string();
+
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(out[1], 1);
+        close(out[0]);
+        freopen(err.c_str(), "w", stderr);
+        execl(ZORVSE_CUT_PATH, ZORVSE_CUT_PATH, "session", picture_.c_str(), scriptPath().c_str(),
+              "--out", end.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    // Once the box's line is out, the replay is past its set-up: Ctrl+C.
+    std::string printed;
+    char c = 0;
+    while (read(out[0], &c, 1) == 1) {
+        printed += c;
+        if (c == '\n') break;
+    }
+    kill(child, SIGINT);
+    while (read(out[0], &c, 1) == 1) printed += c;
+    close(out[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << printed;
+    const std::string messages = slurp(err);
+    const size_t lines = linesOf(printed).size();
+    if (WEXITSTATUS(status) == 0) {
+        // The whole script ran before the signal came.
+        EXPECT_EQ(lines, 25u) << printed;
+        return;
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 130) << messages;
+    EXPECT_LT(lines, 25u) << printed;
+    EXPECT_NE(messages.find("zorvse-cut session: cancelled (Ctrl+C) at line "), std::string::npos)
+        << messages;
+    EXPECT_NE(messages.find("; --out was not written"), std::string::npos) << messages;
+    EXPECT_FALSE(fs::exists(end + "-mask.png"));
 }
 
 }  // namespace

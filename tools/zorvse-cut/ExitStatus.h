@@ -7,6 +7,7 @@ constexpr int kExitSuccess = 0;
 constexpr int kExitFailure = 1;   // unreadable input, unwritable output, a cut without result
 constexpr int kExitUsage = 2;     // a bad command line, rectangle or script
 constexpr int kExitNoObject = 3;  // a box cut found no object inside its box
+constexpr int kExitCancelled = 130;  // stopped with Ctrl+C (128 + SIGINT, as shells report it)
 
 constexpr const char* kNoObjectMessage = "no object found inside the box";
 constexpr const char* kWholePictureMessage =

@@ -18,6 +18,7 @@
 #include "ExitStatus.h"
 #include "HostImages.h"
 #include "Integers.h"
+#include "Interrupt.h"
 #include "ZORVSEHost.h"
 #include "ZORVSE_Lib.h"
 
@@ -154,9 +155,17 @@ cv::Mat outlinedPreview(const cv::Mat& bgr, const std::vector<Contour>& outline)
     return preview;
 }
 
+// The words of a cut stopped with Ctrl+C, whatever the library logged.
+int cancelled() {
+    fail("cancelled (Ctrl+C): nothing written");
+    return kExitCancelled;
+}
+
 int runBox(const BoxOptions& o) {
+    const CtrlCCancels ctrlC(&cancelGesture);
     const cv::Mat bgr = readPicture(o.image, "box");
     if (bgr.empty()) return kExitFailure;
+    if (ctrlC.pressed()) return cancelled();
     const int w = bgr.cols, h = bgr.rows;
     Rect r = centredBox(w, h);
     if (!o.rect.empty()) {
@@ -182,6 +191,7 @@ int runBox(const BoxOptions& o) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const std::vector<Contour> outline = fetchOutline();
     deinitSegmentation();
+    if (ctrlC.pressed()) return cancelled();
     if (hostMask[0] == kUntouched) {
         fail(
             "the cut gave no result: it ran over the library's time limit, or the library "
@@ -225,6 +235,8 @@ Exit status:
   2  a bad command line or rectangle: nothing is cut or written
   3  no object found inside the box: the files are written all the same (the
      mask all background)
+  130  cancelled with Ctrl+C ("cancelled"): nothing is written; a second Ctrl+C
+     ends the program at once
 )";
 
 }  // namespace

@@ -23,7 +23,10 @@ API (JSON bodies; errors are 4xx with {"error": "..."}):
   POST /api/outline      {"mode": "add"|"remove", "points": [[x, y], ...]}
   POST /api/brush        {"mode": "fg"|"bg", "radius": R, "points": [[x, y], ...]}
   POST /api/touchup      the same as brush, painted onto the mask without a cut
-  POST /api/undo, /api/redo, /api/reset, /api/cancel
+  POST /api/undo, /api/redo, /api/reset
+  POST /api/cancel       stops the running gesture: {"cancelRequested": true}, and that
+                         gesture answers "cancelled"; {"cancelRequested": false} when none
+                         runs (or it has kept its result): nothing is left pending
   GET  /api/state        size, hasResult, canUndo, canRedo, lastGesture
   GET  /api/picture, /api/mask.png, /api/cutout.png, /api/preview.png, /api/outline.json
   GET  /api/mask.raw     the mask as width * height bytes, 255 = object

@@ -23,6 +23,7 @@
 #include "ExitStatus.h"
 #include "HostImages.h"
 #include "Integers.h"
+#include "Interrupt.h"
 #include "ZORVSEHost.h"
 
 namespace {
@@ -229,9 +230,16 @@ class Replay {
     Replay(Session& session, const std::string& script) : session_(session), script_(script) {}
 
     // `unwritten` names what the stop leaves unwritten ("" for nothing).
-    int run(const std::vector<Gesture>& gestures, const std::string& unwritten) {
+    // Ctrl+C (`ctrlC`) cancels the gesture running and stops the replay.
+    int run(const std::vector<Gesture>& gestures, const std::string& unwritten,
+            const CtrlCCancels& ctrlC) {
         for (const Gesture& g : gestures) {
-            const int status = step(g);
+            const int status = ctrlC.pressed() ? kExitCancelled : step(g);
+            if (status == kExitCancelled) {
+                std::fprintf(stderr, "zorvse-cut session: cancelled (Ctrl+C) at line %d of %s%s\n",
+                             g.line, script_.c_str(), unwritten.c_str());
+                return status;
+            }
             if (status != kExitSuccess) {
                 std::fprintf(stderr, "zorvse-cut session: the replay stopped at line %d of %s%s\n",
                              g.line, script_.c_str(), unwritten.c_str());
@@ -251,6 +259,7 @@ class Replay {
         const double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count();
+        if (status == ZORVSE_HOST_CANCELLED) return kExitCancelled;
         if (!zorvseHostShowsResult(status)) {
             report(g, "", withoutCallName(zorvseHostLastError()));
             return kExitFailure;
@@ -279,6 +288,7 @@ class Replay {
 };
 
 int runSession(const SessionOptions& o) {
+    const CtrlCCancels ctrlC(&zorvseHostCancel);
     bool unreadable = false;
     const std::optional<std::vector<Gesture>> script = readScript(o.script, unreadable);
     if (!script) return unreadable ? kExitFailure : kExitUsage;
@@ -287,9 +297,14 @@ int runSession(const SessionOptions& o) {
 
     Session session(bgr);
     if (!session.loaded()) return kExitFailure;
-    const int status =
-        Replay(session, o.script).run(*script, o.out.empty() ? "" : "; --out was not written");
+    const int status = Replay(session, o.script)
+                           .run(*script, o.out.empty() ? "" : "; --out was not written", ctrlC);
     if (status != kExitSuccess) return status;
+    if (ctrlC.pressed()) {
+        std::fprintf(stderr, "zorvse-cut session: cancelled (Ctrl+C) after the last line%s\n",
+                     o.out.empty() ? "" : "; --out was not written");
+        return kExitCancelled;
+    }
     if (!o.out.empty() && !session.save(o.out, "session")) return kExitFailure;
     return kExitSuccess;
 }
@@ -315,6 +330,9 @@ Exit status:
      gesture was refused or gave no result
   2  a bad command line, or a malformed script line: nothing runs
   3  a box found no object inside it ("no object found inside the box")
+  130  cancelled with Ctrl+C: the gesture running is stopped ("cancelled at
+     line N"), nothing more runs or is written; a second Ctrl+C ends the
+     program at once
 )";
 
 }  // namespace

@@ -288,10 +288,10 @@ static jboolean JNICALL nativeCanRedo(JNIEnv* env, jclass cls)
     return KIT(zorvseHostCanRedo()) ? JNI_TRUE : JNI_FALSE;
 }
 
-static void JNICALL nativeCancel(JNIEnv* env, jclass cls)
+static jboolean JNICALL nativeCancel(JNIEnv* env, jclass cls)
 {
     (void)env, (void)cls;
-    zorvseHostCancel();
+    return zorvseHostCancel() ? JNI_TRUE : JNI_FALSE;
 }
 
 static jboolean JNICALL nativeBusy(JNIEnv* env, jclass cls)
@@ -397,7 +397,7 @@ static const JNINativeMethod sessionMethods[] = {
     {"nativeReset", "()V", (void*)nativeReset},
     {"nativeCanUndo", "()Z", (void*)nativeCanUndo},
     {"nativeCanRedo", "()Z", (void*)nativeCanRedo},
-    {"nativeCancel", "()V", (void*)nativeCancel},
+    {"nativeCancel", "()Z", (void*)nativeCancel},
     {"nativeBusy", "()Z", (void*)nativeBusy},
     {"nativeMask", "()[B", (void*)nativeMask},
     {"nativeOutlines", "()[I", (void*)nativeOutlines},

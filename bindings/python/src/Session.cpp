@@ -135,9 +135,10 @@ bool Session::canRedo() {
 }
 
 // Neither takes the session's lock: they must reach a gesture running on
-// another thread. A closed session has nothing to cancel.
-void Session::cancel() const {
-    if (m_open) zorvseHostCancel();
+// another thread. True when it stopped the gesture running; a closed
+// session has nothing to cancel.
+bool Session::cancel() const {
+    return m_open && zorvseHostCancel() == 1;
 }
 
 bool Session::busy() const { return m_open && zorvseHostBusy() != 0; }

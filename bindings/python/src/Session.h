@@ -37,7 +37,7 @@ public:
     void reset();
     bool canUndo();
     bool canRedo();
-    void cancel() const;
+    bool cancel() const;
     bool busy() const;
     pybind11::array mask(const pybind11::object& dtype);
     pybind11::list outlines();

@@ -143,7 +143,7 @@ def test_the_one_picture_has_one_user(small):
         with pytest.raises(zorvse.StateError, match="the session is closed"):
             verb()
     first.close()  # again: nothing happens
-    first.cancel()
+    assert first.cancel() is False  # closed: nothing to stop
     # The picture is free again, for a one-shot cut and for a new session.
     assert iou(zorvse.cut_box(img, box), a) > 0.97
     with zorvse.Session() as second:

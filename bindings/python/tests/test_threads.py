@@ -59,12 +59,17 @@ def test_cancel_from_another_thread_ends_a_12_mp_cut(twelve_mp):
     img, a, _, box = twelve_mp
     with zorvse.Session() as s:
         s.load(img)
+        assert s.cancel() is False  # nothing runs yet
         worker, outcome = start_box_cut(s, box)
         assert wait_until_busy(s, worker) == 1000  # well inside the cut
-        s.cancel()
+        stopped = s.cancel()
         worker.join()
+        assert s.cancel() is False  # it ended: nothing left to stop
+        if not stopped:  # the cut kept its result just before the cancel came
+            assert outcome["result"] == "done"
+            return
         assert isinstance(outcome["result"], zorvse.Cancelled)
-        assert "Session.box_cut" in str(outcome["result"])
+        assert "Session.box_cut: cancelled" in str(outcome["result"])
         # Nothing shown, no history; the next cut runs normally.
         assert not s.mask().any() and not s.can_undo() and not s.can_redo()
         s.box_cut(box)

@@ -206,11 +206,14 @@ class Session(_zorvse.Session):
         """True when redo() would step forward."""
         return _zorvse.Session.can_redo(self)
 
-    def cancel(self) -> None:
+    def cancel(self) -> bool:
         """Asks the gesture running on another thread to stop and returns at
-        once; that gesture then raises zorvse.Cancelled. Without a gesture
-        running it does nothing (a later gesture runs normally)."""
-        _zorvse.Session.cancel(self)
+        once. True when it stopped one, at any point of it: that gesture then
+        raises zorvse.Cancelled and changes nothing. False when there was
+        nothing to stop (no gesture running, one that had already kept its
+        result, or undo and redo, which always run to their end); nothing is
+        left pending and the next gesture runs normally."""
+        return _zorvse.Session.cancel(self)
 
     def busy(self) -> bool:
         """True while a gesture of this session runs (on any thread)."""

@@ -1,5 +1,6 @@
 #include "PlaygroundSession.h"
 
+#include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <iterator>
@@ -155,6 +156,10 @@ Reply PlaygroundSession::runGesture(const char* verb, Call call) {
                                     ? withoutCallName(zorvseHostLastError())
                                     : "";
     last_ = {verb, outcome, ms, std::chrono::system_clock::now()};
+    // In the server's own words: the library logs any stop as a time-out.
+    if (status == ZORVSE_HOST_CANCELLED)
+        std::fprintf(stderr, "zorvse-cut serve: %s cancelled after %.0f ms: nothing changed\n",
+                     verb, ms);
     // The state object, with the outcome, the message and the outline shown
     // spliced in.
     std::string body = stateJson();
@@ -224,9 +229,10 @@ Reply PlaygroundSession::reset() {
 }
 
 Reply PlaygroundSession::cancel() {
-    // No lock: the gesture to stop holds it.
-    zorvseHostCancel();
-    return jsonReply(200, "{\"cancelRequested\":true}");
+    // No lock: the gesture to stop holds it. False: none ran (or it had
+    // already kept its result), and nothing stays pending for the next one.
+    const bool stopping = zorvseHostCancel() == 1;
+    return jsonReply(200, stopping ? "{\"cancelRequested\":true}" : "{\"cancelRequested\":false}");
 }
 
 Reply PlaygroundSession::state() {

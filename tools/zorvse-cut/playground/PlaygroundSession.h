@@ -2,7 +2,9 @@
 // page, the gestures, and what the page downloads. Every call but cancel()
 // holds one lock for its whole length, so requests are served one at a
 // time and a gesture's answer describes that gesture's result; cancel()
-// takes no lock and stops the gesture running on another thread.
+// takes no lock and stops the gesture running on another thread
+// ({"cancelRequested": true}, and that gesture answers "cancelled"), or
+// says that none runs ({"cancelRequested": false}).
 //
 // Each call returns the HTTP answer: a status, a body and its type. Kit
 // statuses map to 400 (bad argument), 409 (no picture yet) and 500 (no

@@ -397,7 +397,10 @@ function redo() {
 $("undo").addEventListener("click", undo);
 $("redo").addEventListener("click", redo);
 $("reset").addEventListener("click", () => sendGesture("/api/reset"));
-$("cancel").addEventListener("click", () => api("POST", "/api/cancel"));
+$("cancel").addEventListener("click", async () => {
+  const answer = await api("POST", "/api/cancel");
+  if (answer && !answer.cancelRequested) showError("Too late to cancel: the cut had already finished.", "warning");
+});
 $("error-close").addEventListener("click", clearError);
 
 document.addEventListener("keydown", (event) => {

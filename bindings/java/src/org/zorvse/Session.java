@@ -250,15 +250,18 @@ public final class Session implements AutoCloseable {
     }
 
     /**
-     * Asks the gesture running on another thread to stop and returns at once;
-     * that gesture then returns {@code false} within a few tens of
-     * milliseconds. Without a gesture running (or after {@link #close()}) it
-     * does nothing, so it cannot stop a gesture that has not started yet.
+     * Asks the gesture running on another thread to stop and returns at once.
+     *
+     * @return {@code true} when it stopped one, at any point of it: that
+     *     gesture then returns {@code false} within a few tens of
+     *     milliseconds and changes nothing; {@code false} when there was
+     *     nothing to stop (no gesture running, one that had already kept its
+     *     result, {@link #undo()} and {@link #redo()}, which always run to
+     *     their end, or after {@link #close()}). Nothing is left pending: it
+     *     never stops a gesture that starts later.
      */
-    public void cancel() {
-        if (!closed) {
-            nativeCancel();
-        }
+    public boolean cancel() {
+        return !closed && nativeCancel();
     }
 
     /** Whether a gesture is running right now (never waits). */
@@ -382,7 +385,7 @@ public final class Session implements AutoCloseable {
 
     private static native boolean nativeCanRedo();
 
-    private static native void nativeCancel();
+    private static native boolean nativeCancel();
 
     private static native boolean nativeBusy();
 

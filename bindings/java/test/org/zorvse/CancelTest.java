@@ -28,8 +28,12 @@ class CancelTest extends SessionTestBase {
         while (!session.busy() && !done.isDone() && System.nanoTime() < deadline) {
             Thread.onSpinWait();
         }
-        session.cancel();
-        return done.get(60, TimeUnit.SECONDS);
+        boolean stopped = session.cancel();
+        boolean result = done.get(60, TimeUnit.SECONDS);
+        // A cancel that says it stopped the gesture did, and only then.
+        assertEquals(stopped, !result);
+        assertFalse(session.cancel());
+        return result;
     }
 
     @Test

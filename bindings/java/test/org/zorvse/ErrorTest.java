@@ -2,6 +2,7 @@ package org.zorvse;
 
 import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
@@ -93,7 +94,7 @@ class ErrorTest extends SessionTestBase {
         session.close();
         session.close(); // again: nothing happens
         assertThrows(IllegalStateException.class, () -> session.mask());
-        session.cancel(); // never throws
+        assertFalse(session.cancel()); // never throws; nothing to stop
         Session next = new Session();
         next.close();
     }
