@@ -37,8 +37,8 @@ bool readAccuracyEntries(const std::string& dir, const std::string& boxes,
     return true;
 }
 
-bool loadAccuracySample(const std::string& dir, const AccuracyEntry& entry,
-                        AccuracySample& sample, std::string& error) {
+bool loadAccuracySample(const std::string& dir, const AccuracyEntry& entry, AccuracySample& sample,
+                        std::string& error) {
     const std::string photo = dir + "/images/" + entry.name + ".jpg";
     const std::string truth = dir + "/gt/" + entry.name + ".png";
     // The masks were drawn on the stored pixel grid: no EXIF rotation.

@@ -25,5 +25,5 @@ bool readAccuracyEntries(const std::string& dir, const std::string& boxes,
 
 // Reads the photo and ground truth of `entry` and checks them against its
 // size and box. On failure returns false with `error` set.
-bool loadAccuracySample(const std::string& dir, const AccuracyEntry& entry,
-                        AccuracySample& sample, std::string& error);
+bool loadAccuracySample(const std::string& dir, const AccuracyEntry& entry, AccuracySample& sample,
+                        std::string& error);

@@ -13,7 +13,8 @@ constexpr int kPeerIterations = 5;
 // doSegmentationBB on the photo as host words, with the box as inclusive corners.
 cv::Mat cutOurs(const cv::Mat& bgr, const AccuracyEntry& box);
 
-// cv::grabCut with GC_INIT_WITH_RECT on the photo itself.
+// cv::grabCut with GC_INIT_WITH_RECT on the photo itself. Where grabCut
+// refuses the box (it leaves no background), the box itself is the result.
 cv::Mat cutPeerFull(const cv::Mat& bgr, const AccuracyEntry& box);
 
 // cv::grabCut on the photo scaled (bilinear) to the library's working size,

@@ -135,6 +135,10 @@ class ZORVSEHybrid {
     // than a tenth of the largest, then fills background components of 1 to
     // 4 pixels, wherever they lie.
     void postProcessForLoop(IplImage* mask);
+    // After a box or an adding outline: the small background components the
+    // object encloses inside the scaled working region become object
+    // (fillEnclosedSpecks, with the gesture's marks).
+    void fillSpecksInRegion(IplImage* mask) const;
     // Inside the scaled working region an adding gesture keeps the previous
     // result plus its new object pixels, a removing one the previous result
     // less its new background pixels; outside, the previous result stays.

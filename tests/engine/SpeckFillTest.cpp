@@ -1,0 +1,121 @@
+// See-through specks: small background enclosed by the object is filled after
+// a box, real holes and background the gesture marked stay.
+#include <random>
+
+#include "EngineFixture.h"
+#include "ZORVSESpeckFill.h"
+
+namespace {
+
+// An object of 100 x 80 at (20, 10) in a 140 x 100 mask, less the background
+// put into it: with 39 or 40 pixels taken, 7961 or 7960 are left and a
+// component is a speck up to (int)(0.005 * 7961) = 39 pixels.
+struct SpeckCase {
+    const char* name;
+    int x, y, w, h;  // background put into the object
+    bool markedBackground;
+    bool filled;
+};
+
+class SpeckFill : public ::testing::TestWithParam<SpeckCase> {};
+
+TEST_P(SpeckFill, OnlySmallEnclosedUnmarkedBackgroundBecomesObject) {
+    const SpeckCase c = GetParam();
+    Image mask = makeImage(140, 100, 1, 0);
+    fillRect(mask, 20, 10, 100, 80, 255);
+    fillRect(mask, c.x, c.y, c.w, c.h, 0);
+    Image marks = makeImage(140, 100, 1, LABEL_PR_FG);
+    if (c.markedBackground) *marks.at(c.x + c.w / 2, c.y + c.h / 2) = LABEL_PR_BG;
+    const int64_t filled = fillEnclosedSpecks(mask.get(), marks.get(), {0, 0, 140, 100});
+    EXPECT_EQ(filled, c.filled ? 1 : 0);
+    for (int y = c.y; y < c.y + c.h; ++y)
+        for (int x = c.x; x < c.x + c.w; ++x)
+            ASSERT_EQ(*mask.at(x, y), c.filled ? 255 : 0) << x << ", " << y;
+    EXPECT_EQ(*mask.at(5, 5), 0) << "the background around the object stays";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Components, SpeckFill,
+    ::testing::Values(SpeckCase{"SpeckOfTheLimit", 50, 40, 13, 3, false, true},
+                      SpeckCase{"OnePixelAboveTheLimit", 50, 40, 40, 1, false, false},
+                      SpeckCase{"RealHole", 40, 30, 30, 20, false, false},
+                      SpeckCase{"NotchOpenToTheBackground", 20, 40, 3, 3, false, false},
+                      SpeckCase{"MarkedBackground", 50, 40, 4, 4, true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SpeckFill, ComponentsReachingTheRegionsEdgeStayOutsideItNothingChanges) {
+    Image mask = makeImage(140, 100, 1, 0);
+    fillRect(mask, 20, 10, 100, 80, 255);
+    fillRect(mask, 30, 30, 3, 3, 0);  // enclosed, but on the region's edge
+    fillRect(mask, 90, 30, 3, 3, 0);  // enclosed, outside the region
+    fillRect(mask, 60, 30, 3, 3, 0);  // inside the region
+    EXPECT_EQ(fillEnclosedSpecks(mask.get(), nullptr, {31, 0, 80, 100}), 1);
+    EXPECT_EQ(*mask.at(61, 31), 255);
+    EXPECT_EQ(*mask.at(31, 31), 0);
+    EXPECT_EQ(*mask.at(91, 31), 0);
+}
+
+// A noisy disc with bright highlights (the background's colour) on it, and a
+// noisy ring whose inside shows the background: a box around either.
+Image discScene(int w, int h, bool ring) {
+    Image picture = makeImage(w, h, 3);
+    std::mt19937 rng(3);
+    std::normal_distribution<double> noise(0.0, 8.0);
+    const int object[3] = {40, 60, 200}, back[3] = {230, 230, 230};
+    const double cx = 0.5 * w, cy = 0.5 * h, r = 0.35 * h;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const double d2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
+            bool inside = d2 <= r * r && (!ring || d2 >= 0.25 * r * r);
+            // Highlights: 4 x 4 squares on a grid over the disc.
+            if (!ring && inside && (x % 24) < 4 && (y % 24) < 4) inside = false;
+            const int* base = inside ? object : back;
+            for (int c = 0; c < 3; ++c) {
+                const double v = base[c] + noise(rng);
+                picture.at(x, y)[c] = static_cast<unsigned char>(v < 0 ? 0 : v > 255 ? 255 : v);
+            }
+        }
+    }
+    return picture;
+}
+
+int enclosedBackground(const IplImage* result, int x1, int y1, int x2, int y2) {
+    Image copy(cvCloneImage(result));
+    // Marks every background pixel reachable from the box's border, then
+    // counts the background left.
+    std::vector<std::pair<int, int>> stack;
+    for (int x = x1; x <= x2; ++x) stack.insert(stack.end(), {{x, y1}, {x, y2}});
+    for (int y = y1; y <= y2; ++y) stack.insert(stack.end(), {{x1, y}, {x2, y}});
+    while (!stack.empty()) {
+        const auto [x, y] = stack.back();
+        stack.pop_back();
+        if (x < x1 || x > x2 || y < y1 || y > y2 || *copy.at(x, y) != 0) continue;
+        *copy.at(x, y) = 128;
+        stack.insert(stack.end(), {{x + 1, y}, {x - 1, y}, {x, y + 1}, {x, y - 1}});
+    }
+    int left = 0;
+    for (int y = y1; y <= y2; ++y)
+        for (int x = x1; x <= x2; ++x) left += *copy.at(x, y) == 0;
+    return left;
+}
+
+class SpeckFillCut : public EngineTest {};
+
+TEST_F(SpeckFillCut, HighlightsOnTheObjectAreFilledTheRingsInsideStays) {
+    const int w = 320, h = 240, x1 = 60, y1 = 20, x2 = 260, y2 = 220;
+    for (const bool ring : {false, true}) {
+        SCOPED_TRACE(ring ? "ring" : "disc with highlights");
+        const Image picture = discScene(w, h, ring);
+        load(picture.get());
+        engine->setLabelImage(setBoxGesture(x1, y1, x2, y2));
+        Image result(engine->segment());
+        ASSERT_NE(result.get(), nullptr);
+        const int enclosed = enclosedBackground(result.get(), x1, y1, x2, y2);
+        if (ring)  // the inside: a disc of radius 42
+            EXPECT_GT(enclosed, 4000);
+        else
+            EXPECT_EQ(enclosed, 0);
+    }
+}
+
+}  // namespace
