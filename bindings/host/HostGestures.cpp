@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "HostDrawing.h"
+#include "HostEarlyResult.h"
 #include "HostErrors.h"
 #include "HostSession.h"
 #include "ZORVSEHost.h"
@@ -40,6 +41,7 @@ int run(const char* call, Session& s, Request request) {
     bool cancelled = false;
     {
         Running running;
+        const EarlyResultHandOver early(s);
         switch (request) {
             case Request::Segment:
                 processSegment(s.width, s.height, s.width, preview.data(), mask.data());

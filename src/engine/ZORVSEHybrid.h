@@ -14,6 +14,7 @@
 #include <opencv2/core/core_c.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "ZORVSEColorModel.h"
@@ -189,6 +190,22 @@ class ZORVSEHybrid {
     int constructGraphTrimapZORV(const BandLayout& band);
     // The full-size 0/255 result: upscaled labels, band pixels from the cut.
     IplImage* assembleRefinedMask(const BandLayout& band) const;
+
+    // ---- Early result ---------------------------------------------------------
+
+    // Working-size mask holding 1 for object -> new full-size 0/255 mask: the
+    // nearest-neighbour upscaling, merged with the shown result and with the
+    // unmarked pixels kept as for the final result (mergeWithPrevious,
+    // keepUnmarkedPixels), without the edge cut and the clean-up.
+    IplImage* earlyResultMask(const IplImage* mask) const;
+    // On a scaled picture, between the working cuts and the full-resolution
+    // step: hands earlyResultMask(mask) to m_earlyResultSink, when one is set
+    // and the segmentation is not cancelled.
+    void offerEarlyResult(const IplImage* mask);
+    // Takes the early result of the segmentation that runs (the image lives
+    // only for the call); empty: none is made. The request sets it for its
+    // own segmentation.
+    std::function<void(const IplImage* early)> m_earlyResultSink;
 
     // ---- Image tests and smoothness weight ---------------------------------
 

@@ -293,6 +293,7 @@ IplImage* ZORVSEHybrid::getObjMask() {
     }
     IplImage* result = mask;
     if (scaled) {
+        offerEarlyResult(mask);
         result = intelligentUpscaling(mask);
         cvReleaseImage(&mask);
         if (result == nullptr) return nullptr;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Delivery.h"
+#include "EarlyResult.h"
 #include "EntryGuard.h"
 #include "ZORVSECancel.h"
 #include "ZORVSEHybrid.h"
@@ -33,6 +34,7 @@ IplImage* segmentGesture(IplImage* marker) {
     }
     pHybrid->setLabelImage(marker, g_newCut ? ZORVSEHybrid::PreviousResult::Ignore
                                             : ZORVSEHybrid::PreviousResult::Refine);
+    const EarlyResultOffer early(*pHybrid);
     return pHybrid->segment();
 }
 
