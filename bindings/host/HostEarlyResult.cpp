@@ -108,9 +108,15 @@ extern "C" void zorvseHostSetEarlyResultHandler(ZORVSEHostEarlyResultHandler han
     EarlyResultState& e = state();
     e.handler = handler;
     e.user = handler != nullptr ? user : nullptr;
-    if (handler == nullptr) {
-        std::vector<uint8_t>().swap(e.mask);
-        std::vector<uint32_t>().swap(e.preview);
-        std::vector<int32_t>().swap(e.outlines);
-    }
 }
+
+namespace zorvse_host {
+
+void releaseEarlyResultBuffers() {
+    EarlyResultState& e = state();
+    std::vector<uint8_t>().swap(e.mask);
+    std::vector<uint32_t>().swap(e.preview);
+    std::vector<int32_t>().swap(e.outlines);
+}
+
+}  // namespace zorvse_host

@@ -20,4 +20,8 @@ class EarlyResultHandOver {
     bool armed_ = false;
 };
 
+// Frees the buffers the early results were handed over in (call under the
+// session lock); the handler stays set.
+void releaseEarlyResultBuffers();
+
 }  // namespace zorvse_host

@@ -9,6 +9,7 @@
 #include <sys/mman.h>
 #endif
 
+#include "HostEarlyResult.h"
 #include "HostErrors.h"
 #include "HostSession.h"
 #include "ZORVSEHost.h"
@@ -165,6 +166,7 @@ extern "C" void zorvseHostClose(void) {
     std::lock_guard<std::mutex> lock(sessionLock());
     deinitSegmentation();
     session() = Session{};
+    releaseEarlyResultBuffers();
 }
 
 extern "C" int zorvseHostReset(void) {

@@ -169,8 +169,9 @@ int zorvseHostBusy(void);
  * call zorvseHostCancel (the gesture then returns CANCELLED) and
  * zorvseHostBusy, and no other kit function: the gesture it runs in holds the
  * kit, so any other call would wait for itself. NULL (the default) turns the
- * early result off and frees its buffers. The setting holds for every later
- * gesture and picture until changed; `user` is passed back as given.
+ * early result off. The setting holds for every later gesture and picture
+ * until changed; `user` is passed back as given. The kit keeps the buffers
+ * (5 bytes a pixel) from gesture to gesture; zorvseHostClose frees them.
  */
 typedef struct ZORVSEHostEarlyResult {
     int width, height;        /* the picture's size */

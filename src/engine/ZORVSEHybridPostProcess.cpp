@@ -60,10 +60,10 @@ void ZORVSEHybrid::mergeWithPrevious(IplImage* mask) const {
                       prev->width, prev->height, mask->width, mask->height);
         return;
     }
-    const Span columns = regionSpan(ZORVSEMarker::m_xMinBBox, m_boundWidth, m_imageWidth,
-                                    mask->width);
-    const Span rows = regionSpan(ZORVSEMarker::m_yMinBBox, m_boundHeight, m_imageHeight,
-                                 mask->height);
+    const Span columns =
+        regionSpan(ZORVSEMarker::m_xMinBBox, m_boundWidth, m_imageWidth, mask->width);
+    const Span rows =
+        regionSpan(ZORVSEMarker::m_yMinBBox, m_boundHeight, m_imageHeight, mask->height);
     const int x0 = columns.begin, x1 = columns.end, y0 = rows.begin, y1 = rows.end;
     // The one value a gesture may bring in; everywhere else the previous result stays.
     const unsigned char brought = isAddingStroke(ZORVSEMarker::currentStroke.strokeType) ? 255 : 0;
@@ -94,9 +94,13 @@ void ZORVSEHybrid::keepUnmarkedPixels(IplImage* mask) const {
 #pragma omp parallel for schedule(static) num_threads(teamFor(int64_t{w} * h, kGrainCheap))
     for (int y = 0; y < h; ++y) {
         const uint8_t* m = ZORV_Row(marks, y);
-        const uint8_t* before = prev != nullptr ? ZORV_Row(prev, y) : nullptr;
         uint8_t* out = ZORV_Row(mask, y);
-        for (int x = 0; x < w; ++x)
-            if (m[x] == LABEL_UNKNOWN) out[x] = before != nullptr ? before[x] : 0;
+        // Branch-free selects, so that both loops run on vectors.
+        if (prev != nullptr) {
+            const uint8_t* before = ZORV_Row(prev, y);
+            for (int x = 0; x < w; ++x) out[x] = m[x] == LABEL_UNKNOWN ? before[x] : out[x];
+        } else {
+            for (int x = 0; x < w; ++x) out[x] = m[x] == LABEL_UNKNOWN ? 0 : out[x];
+        }
     }
 }

@@ -1,6 +1,8 @@
 #include "Session.h"
 
 #include <cstdint>
+#include <cstring>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -22,20 +24,26 @@ struct Size {
     int height = 0;
 };
 
-Size kitSize() { return {zorvseHostWidth(), zorvseHostHeight()}; }
+Size kitSize() {
+    return {zorvseHostWidth(), zorvseHostHeight()};
+}
 
 // The kit's flat outline list (n, then per contour m, m pairs, -1) as a
 // list of m x 2 int32 arrays; the list is checked as it is read.
 py::list contourArrays(const std::vector<std::int32_t>& flat) {
-    auto malformed = [] { raiseStateError("Session.outlines: the kit returned a malformed outline list"); };
+    auto malformed = [] {
+        raiseStateError("Session.outlines: the kit returned a malformed outline list");
+    };
     py::list out;
     if (flat.empty() || flat[0] < 0) malformed();
     size_t at = 1;
     for (int32_t c = 0; c < flat[0]; ++c) {
         if (at >= flat.size()) malformed();
         const int32_t m = flat[at++];
-        if (m < 0 || static_cast<size_t>(m) * 2 + 1 > flat.size() - at || flat[at + 2 * m] != -1) malformed();
-        py::array_t<std::int32_t> contour({static_cast<py::ssize_t>(m), static_cast<py::ssize_t>(2)});
+        if (m < 0 || static_cast<size_t>(m) * 2 + 1 > flat.size() - at || flat[at + 2 * m] != -1)
+            malformed();
+        py::array_t<std::int32_t> contour(
+            {static_cast<py::ssize_t>(m), static_cast<py::ssize_t>(2)});
         std::copy(flat.begin() + at, flat.begin() + at + 2 * m, contour.mutable_data());
         out.append(std::move(contour));
         at += 2 * m + 1;
@@ -43,9 +51,44 @@ py::list contourArrays(const std::vector<std::int32_t>& flat) {
     return out;
 }
 
+// The gesture that is being handed its early result, on the thread that
+// runs it; calls back into the session from the callback are refused.
+struct EarlyCall {
+    py::object callback;
+    std::exception_ptr raised;  // what the callback raised
+};
+thread_local bool t_inEarlyCallback = false;
+
+// The kit's handler: the early result as numpy arrays for the callback,
+// with the GIL taken back for it. An exception in the callback cancels the
+// gesture, which then raises it.
+void handEarlyResult(const ZORVSEHostEarlyResult* r, void* user) {
+    EarlyCall& call = *static_cast<EarlyCall*>(user);
+    py::gil_scoped_acquire gil;
+    if (call.raised) return;
+    try {
+        py::array_t<bool> mask(
+            {static_cast<py::ssize_t>(r->height), static_cast<py::ssize_t>(r->width)});
+        // The kit's 1 = object, 0 = background are numpy's bool bytes.
+        std::memcpy(mask.mutable_data(), r->mask, static_cast<size_t>(r->width) * r->height);
+        const std::vector<std::int32_t> flat(r->outlines, r->outlines + r->outlineValues);
+        py::list outlines = contourArrays(flat);
+        t_inEarlyCallback = true;
+        struct Leave {
+            ~Leave() { t_inEarlyCallback = false; }
+        } leave;
+        call.callback(std::move(mask), std::move(outlines));
+    } catch (py::error_already_set&) {
+        call.raised = std::current_exception();
+        zorvseHostCancel();
+    }
+}
+
 }  // namespace
 
-Session::Session() { claimPicture(this); }
+Session::Session() : m_early(py::none()) {
+    claimPicture(this);
+}
 
 Session::~Session() {
     try {
@@ -56,6 +99,10 @@ Session::~Session() {
 }
 
 void Session::requireOpen(const char* call) const {
+    if (t_inEarlyCallback)
+        raiseStateError(
+            std::string(call) +
+            ": cannot be called from the early-result callback (the gesture is still running)");
     if (!m_open) raiseStateError(std::string(call) + ": the session is closed");
 }
 
@@ -79,6 +126,36 @@ void Session::gesture(const char* call, F&& kitWork) {
     raiseIfFailed(run(call, [&] { return kitCall(kitWork); }), call);
 }
 
+template <class F>
+void Session::cut(const char* call, F&& kitWork) {
+    if (m_early.is_none()) return gesture(call, std::forward<F>(kitWork));
+    requireOpen(call);
+    EarlyCall early{m_early, nullptr};
+    KitStatus status;
+    {
+        // Set and cleared under the session's lock, with the gesture.
+        struct Handler {
+            explicit Handler(EarlyCall& e) { zorvseHostSetEarlyResultHandler(handEarlyResult, &e); }
+            ~Handler() { zorvseHostSetEarlyResultHandler(nullptr, nullptr); }
+        };
+        status = run(call, [&] {
+            const Handler handler(early);
+            return kitCall(kitWork);
+        });
+    }
+    if (early.raised) std::rethrow_exception(early.raised);
+    raiseIfFailed(status, call);
+}
+
+void Session::setEarlyResult(const py::object& callback) {
+    requireOpen("Session.set_early_result");
+    if (!callback.is_none() && !PyCallable_Check(callback.ptr()))
+        throw py::type_error(
+            "Session.set_early_result: the callback must be callable or None, not " +
+            std::string(py::str(py::type::of(callback).attr("__name__"))));
+    m_early = callback;
+}
+
 void Session::load(const py::object& image, const py::object& order) {
     const ImageArgument img = imageArgument("Session.load", image, order);
     raiseIfFailed(run("Session.load", [&] { return loadPicture(img); }), "Session.load");
@@ -88,7 +165,7 @@ void Session::boxCut(const py::object& rect) {
     const char* call = "Session.box_cut";
     const bool centred = rect.is_none();
     const RectArgument given = centred ? RectArgument{} : rectArgument(call, rect);
-    gesture(call, [&] {
+    cut(call, [&] {
         // Without a rectangle: the centred box of the picture loaded now.
         const RectArgument r = centred ? centredBox(zorvseHostWidth(), zorvseHostHeight()) : given;
         return zorvseHostBoxCut(r.x1, r.y1, r.x2, r.y2);
@@ -98,17 +175,21 @@ void Session::boxCut(const py::object& rect) {
 void Session::outline(const py::object& points, const py::object& add) {
     const std::vector<std::int32_t> xy = pointsArgument("Session.outline", points);
     const bool adds = boolArgument("Session.outline", "add", add);
-    gesture("Session.outline", [&] { return zorvseHostOutline(xy.data(), static_cast<int>(xy.size()), adds); });
+    cut("Session.outline",
+        [&] { return zorvseHostOutline(xy.data(), static_cast<int>(xy.size()), adds); });
 }
 
-void Session::brush(const py::object& points, const py::object& radius, const py::object& foreground) {
+void Session::brush(const py::object& points, const py::object& radius,
+                    const py::object& foreground) {
     const std::vector<std::int32_t> xy = pointsArgument("Session.brush", points);
     const int r = intArgument("Session.brush", "radius", radius);
     const bool fg = boolArgument("Session.brush", "foreground", foreground);
-    gesture("Session.brush", [&] { return zorvseHostBrush(xy.data(), static_cast<int>(xy.size()), r, fg); });
+    cut("Session.brush",
+        [&] { return zorvseHostBrush(xy.data(), static_cast<int>(xy.size()), r, fg); });
 }
 
-void Session::touchUp(const py::object& points, const py::object& radius, const py::object& foreground) {
+void Session::touchUp(const py::object& points, const py::object& radius,
+                      const py::object& foreground) {
     const std::vector<std::int32_t> xy = pointsArgument("Session.touch_up", points);
     const int r = intArgument("Session.touch_up", "radius", radius);
     const bool fg = boolArgument("Session.touch_up", "foreground", foreground);
@@ -116,20 +197,34 @@ void Session::touchUp(const py::object& points, const py::object& radius, const 
             [&] { return zorvseHostTouchUp(xy.data(), static_cast<int>(xy.size()), r, fg); });
 }
 
-void Session::undo() { gesture("Session.undo", [] { return zorvseHostUndo(); }); }
-void Session::redo() { gesture("Session.redo", [] { return zorvseHostRedo(); }); }
-void Session::reset() { gesture("Session.reset", [] { return zorvseHostReset(); }); }
+void Session::undo() {
+    gesture("Session.undo", [] { return zorvseHostUndo(); });
+}
+void Session::redo() {
+    gesture("Session.redo", [] { return zorvseHostRedo(); });
+}
+void Session::reset() {
+    gesture("Session.reset", [] { return zorvseHostReset(); });
+}
 
 bool Session::canUndo() {
     int answer = 0;
-    raiseIfFailed(run("Session.can_undo", [&] { answer = zorvseHostCanUndo(); return KitStatus{}; }),
+    raiseIfFailed(run("Session.can_undo",
+                      [&] {
+                          answer = zorvseHostCanUndo();
+                          return KitStatus{};
+                      }),
                   "Session.can_undo");
     return answer != 0;
 }
 
 bool Session::canRedo() {
     int answer = 0;
-    raiseIfFailed(run("Session.can_redo", [&] { answer = zorvseHostCanRedo(); return KitStatus{}; }),
+    raiseIfFailed(run("Session.can_redo",
+                      [&] {
+                          answer = zorvseHostCanRedo();
+                          return KitStatus{};
+                      }),
                   "Session.can_redo");
     return answer != 0;
 }
@@ -140,14 +235,21 @@ void Session::cancel() const {
     if (m_open) zorvseHostCancel();
 }
 
-bool Session::busy() const { return m_open && zorvseHostBusy() != 0; }
+bool Session::busy() const {
+    return m_open && zorvseHostBusy() != 0;
+}
 
 py::array Session::mask(const py::object& dtype) {
     const char* call = "Session.mask";
     const MaskValues values = maskValues(call, dtype);
     for (;;) {
         Size size;
-        raiseIfFailed(run(call, [&] { size = kitSize(); return KitStatus{}; }), call);
+        raiseIfFailed(run(call,
+                          [&] {
+                              size = kitSize();
+                              return KitStatus{};
+                          }),
+                      call);
         py::array out = newMask(values, size.width, size.height);
         auto* bytes = static_cast<std::uint8_t*>(out.mutable_data());
         // A load on another thread between the two steps changes the size:
@@ -158,8 +260,8 @@ py::array Session::mask(const py::object& dtype) {
             sized = now.width == size.width && now.height == size.height;
             if (!sized) return KitStatus{};
             return kitCall([&] {
-                return zorvseHostMask(bytes, static_cast<size_t>(size.width) * size.height, values.object,
-                                      values.background);
+                return zorvseHostMask(bytes, static_cast<size_t>(size.width) * size.height,
+                                      values.object, values.background);
             });
         });
         raiseIfFailed(status, call);
@@ -170,15 +272,16 @@ py::array Session::mask(const py::object& dtype) {
 py::list Session::outlines() {
     const char* call = "Session.outlines";
     std::vector<std::int32_t> flat;
-    raiseIfFailed(run(call, [&] {
-                      return kitCall([&] {
-                          const int total = zorvseHostOutlines(nullptr, 0);
-                          if (total < 0) return -total;
-                          flat.resize(static_cast<size_t>(total));
-                          const int written = zorvseHostOutlines(flat.data(), total);
-                          return written < 0 ? -written : ZORVSE_HOST_OK;
-                      });
-                  }),
+    raiseIfFailed(run(call,
+                      [&] {
+                          return kitCall([&] {
+                              const int total = zorvseHostOutlines(nullptr, 0);
+                              if (total < 0) return -total;
+                              flat.resize(static_cast<size_t>(total));
+                              const int written = zorvseHostOutlines(flat.data(), total);
+                              return written < 0 ? -written : ZORVSE_HOST_OK;
+                          });
+                      }),
                   call);
     return contourArrays(flat);
 }
@@ -189,8 +292,14 @@ py::array Session::preview(const py::object& order) {
     const py::ssize_t channels = code == ZORVSE_HOST_RGB || code == ZORVSE_HOST_BGR ? 3 : 4;
     for (;;) {
         Size size;
-        raiseIfFailed(run(call, [&] { size = kitSize(); return KitStatus{}; }), call);
-        py::array_t<std::uint8_t> out({static_cast<py::ssize_t>(size.height), static_cast<py::ssize_t>(size.width), channels});
+        raiseIfFailed(run(call,
+                          [&] {
+                              size = kitSize();
+                              return KitStatus{};
+                          }),
+                      call);
+        py::array_t<std::uint8_t> out({static_cast<py::ssize_t>(size.height),
+                                       static_cast<py::ssize_t>(size.width), channels});
         std::uint8_t* samples = out.mutable_data();
         bool sized = false;  // as in mask()
         const KitStatus status = run(call, [&] {
@@ -198,8 +307,10 @@ py::array Session::preview(const py::object& order) {
             sized = now.width == size.width && now.height == size.height;
             if (!sized) return KitStatus{};
             std::vector<std::uint32_t> words(static_cast<size_t>(size.width) * size.height);
-            const KitStatus got = kitCall([&] { return zorvseHostPreview(words.data(), words.size()); });
-            if (got.status == ZORVSE_HOST_OK) samplesFromWords(words.data(), size.width, size.height, code, samples);
+            const KitStatus got =
+                kitCall([&] { return zorvseHostPreview(words.data(), words.size()); });
+            if (got.status == ZORVSE_HOST_OK)
+                samplesFromWords(words.data(), size.width, size.height, code, samples);
             return got;
         });
         raiseIfFailed(status, call);
@@ -209,7 +320,12 @@ py::array Session::preview(const py::object& order) {
 
 py::object Session::shape() {
     Size size;
-    raiseIfFailed(run("Session.shape", [&] { size = kitSize(); return KitStatus{}; }), "Session.shape");
+    raiseIfFailed(run("Session.shape",
+                      [&] {
+                          size = kitSize();
+                          return KitStatus{};
+                      }),
+                  "Session.shape");
     if (size.width == 0 || size.height == 0) return py::none();
     return py::make_tuple(size.height, size.width);
 }
@@ -235,7 +351,8 @@ void bindSession(py::module_& m) {
         .def("box_cut", &Session::boxCut, py::arg("rect"))
         .def("outline", &Session::outline, py::arg("points"), py::arg("add"))
         .def("brush", &Session::brush, py::arg("points"), py::arg("radius"), py::arg("foreground"))
-        .def("touch_up", &Session::touchUp, py::arg("points"), py::arg("radius"), py::arg("foreground"))
+        .def("touch_up", &Session::touchUp, py::arg("points"), py::arg("radius"),
+             py::arg("foreground"))
         .def("undo", &Session::undo)
         .def("redo", &Session::redo)
         .def("reset", &Session::reset)
@@ -248,6 +365,7 @@ void bindSession(py::module_& m) {
         .def("preview", &Session::preview, py::arg("order"))
         .def_property_readonly("shape", &Session::shape)
         .def_property_readonly("closed", &Session::closed)
+        .def("set_early_result", &Session::setEarlyResult, py::arg("callback"))
         .def("close", &Session::close);
 }
 

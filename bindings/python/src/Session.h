@@ -12,13 +12,14 @@
 
 #include <atomic>
 #include <mutex>
+#include <utility>
 
 #include "KitCall.h"
 
 namespace zorvse_py {
 
 class Session {
-public:
+  public:
     Session();  // raises zorvse.StateError when the picture is held
     ~Session();
     Session(const Session&) = delete;
@@ -27,7 +28,8 @@ public:
     void load(const pybind11::object& image, const pybind11::object& order);
     void boxCut(const pybind11::object& rect);
     void outline(const pybind11::object& points, const pybind11::object& add);
-    void brush(const pybind11::object& points, const pybind11::object& radius, const pybind11::object& foreground);
+    void brush(const pybind11::object& points, const pybind11::object& radius,
+               const pybind11::object& foreground);
     void touchUp(const pybind11::object& points, const pybind11::object& radius,
                  const pybind11::object& foreground);
     void undo();
@@ -43,8 +45,10 @@ public:
     pybind11::object shape();
     void close();
     bool closed() const { return !m_open; }
+    // callback(mask, outlines) or None: see zorvse.Session.set_early_result.
+    void setEarlyResult(const pybind11::object& callback);
 
-private:
+  private:
     void requireOpen(const char* call) const;
     // Runs `work` (kit calls returning a KitStatus) without the GIL, after
     // every earlier call of this session; a session closed meanwhile runs
@@ -55,8 +59,14 @@ private:
     template <class F>
     void gesture(const char* call, F&& kitWork);
 
+    // Runs a cutting gesture (box, outline, brush), handing its early result
+    // to the early-result callback when one is set.
+    template <class F>
+    void cut(const char* call, F&& kitWork);
+
     std::mutex m_calls;
     std::atomic<bool> m_open{true};
+    pybind11::object m_early;  // the early-result callback, or None
 };
 
 // Registers zorvse.Session.
