@@ -24,26 +24,20 @@ struct Size {
     int height = 0;
 };
 
-Size kitSize() {
-    return {zorvseHostWidth(), zorvseHostHeight()};
-}
+Size kitSize() { return {zorvseHostWidth(), zorvseHostHeight()}; }
 
 // The kit's flat outline list (n, then per contour m, m pairs, -1) as a
 // list of m x 2 int32 arrays; the list is checked as it is read.
 py::list contourArrays(const std::vector<std::int32_t>& flat) {
-    auto malformed = [] {
-        raiseStateError("Session.outlines: the kit returned a malformed outline list");
-    };
+    auto malformed = [] { raiseStateError("Session.outlines: the kit returned a malformed outline list"); };
     py::list out;
     if (flat.empty() || flat[0] < 0) malformed();
     size_t at = 1;
     for (int32_t c = 0; c < flat[0]; ++c) {
         if (at >= flat.size()) malformed();
         const int32_t m = flat[at++];
-        if (m < 0 || static_cast<size_t>(m) * 2 + 1 > flat.size() - at || flat[at + 2 * m] != -1)
-            malformed();
-        py::array_t<std::int32_t> contour(
-            {static_cast<py::ssize_t>(m), static_cast<py::ssize_t>(2)});
+        if (m < 0 || static_cast<size_t>(m) * 2 + 1 > flat.size() - at || flat[at + 2 * m] != -1) malformed();
+        py::array_t<std::int32_t> contour({static_cast<py::ssize_t>(m), static_cast<py::ssize_t>(2)});
         std::copy(flat.begin() + at, flat.begin() + at + 2 * m, contour.mutable_data());
         out.append(std::move(contour));
         at += 2 * m + 1;
@@ -67,8 +61,7 @@ void handEarlyResult(const ZORVSEHostEarlyResult* r, void* user) {
     py::gil_scoped_acquire gil;
     if (call.raised) return;
     try {
-        py::array_t<bool> mask(
-            {static_cast<py::ssize_t>(r->height), static_cast<py::ssize_t>(r->width)});
+        py::array_t<bool> mask({static_cast<py::ssize_t>(r->height), static_cast<py::ssize_t>(r->width)});
         // The kit's 1 = object, 0 = background are numpy's bool bytes.
         std::memcpy(mask.mutable_data(), r->mask, static_cast<size_t>(r->width) * r->height);
         const std::vector<std::int32_t> flat(r->outlines, r->outlines + r->outlineValues);
@@ -86,9 +79,7 @@ void handEarlyResult(const ZORVSEHostEarlyResult* r, void* user) {
 
 }  // namespace
 
-Session::Session() : m_early(py::none()) {
-    claimPicture(this);
-}
+Session::Session() : m_early(py::none()) { claimPicture(this); }
 
 Session::~Session() {
     try {
@@ -100,9 +91,7 @@ Session::~Session() {
 
 void Session::requireOpen(const char* call) const {
     if (t_inEarlyCallback)
-        raiseStateError(
-            std::string(call) +
-            ": cannot be called from the early-result callback (the gesture is still running)");
+        raiseStateError(std::string(call) + ": cannot be called from the early-result callback (the gesture is still running)");
     if (!m_open) raiseStateError(std::string(call) + ": the session is closed");
 }
 
@@ -131,18 +120,15 @@ void Session::cut(const char* call, F&& kitWork) {
     if (m_early.is_none()) return gesture(call, std::forward<F>(kitWork));
     requireOpen(call);
     EarlyCall early{m_early, nullptr};
-    KitStatus status;
-    {
-        // Set and cleared under the session's lock, with the gesture.
-        struct Handler {
-            explicit Handler(EarlyCall& e) { zorvseHostSetEarlyResultHandler(handEarlyResult, &e); }
-            ~Handler() { zorvseHostSetEarlyResultHandler(nullptr, nullptr); }
-        };
-        status = run(call, [&] {
-            const Handler handler(early);
-            return kitCall(kitWork);
-        });
-    }
+    // The handler is set and cleared with the gesture, under the session's lock.
+    struct Handler {
+        explicit Handler(EarlyCall& e) { zorvseHostSetEarlyResultHandler(handEarlyResult, &e); }
+        ~Handler() { zorvseHostSetEarlyResultHandler(nullptr, nullptr); }
+    };
+    const KitStatus status = run(call, [&] {
+        const Handler handler(early);
+        return kitCall(kitWork);
+    });
     if (early.raised) std::rethrow_exception(early.raised);
     raiseIfFailed(status, call);
 }
@@ -150,9 +136,8 @@ void Session::cut(const char* call, F&& kitWork) {
 void Session::setEarlyResult(const py::object& callback) {
     requireOpen("Session.set_early_result");
     if (!callback.is_none() && !PyCallable_Check(callback.ptr()))
-        throw py::type_error(
-            "Session.set_early_result: the callback must be callable or None, not " +
-            std::string(py::str(py::type::of(callback).attr("__name__"))));
+        throw py::type_error("Session.set_early_result: the callback must be callable or None, not " +
+                             std::string(py::str(py::type::of(callback).attr("__name__"))));
     m_early = callback;
 }
 
@@ -175,21 +160,17 @@ void Session::boxCut(const py::object& rect) {
 void Session::outline(const py::object& points, const py::object& add) {
     const std::vector<std::int32_t> xy = pointsArgument("Session.outline", points);
     const bool adds = boolArgument("Session.outline", "add", add);
-    cut("Session.outline",
-        [&] { return zorvseHostOutline(xy.data(), static_cast<int>(xy.size()), adds); });
+    cut("Session.outline", [&] { return zorvseHostOutline(xy.data(), static_cast<int>(xy.size()), adds); });
 }
 
-void Session::brush(const py::object& points, const py::object& radius,
-                    const py::object& foreground) {
+void Session::brush(const py::object& points, const py::object& radius, const py::object& foreground) {
     const std::vector<std::int32_t> xy = pointsArgument("Session.brush", points);
     const int r = intArgument("Session.brush", "radius", radius);
     const bool fg = boolArgument("Session.brush", "foreground", foreground);
-    cut("Session.brush",
-        [&] { return zorvseHostBrush(xy.data(), static_cast<int>(xy.size()), r, fg); });
+    cut("Session.brush", [&] { return zorvseHostBrush(xy.data(), static_cast<int>(xy.size()), r, fg); });
 }
 
-void Session::touchUp(const py::object& points, const py::object& radius,
-                      const py::object& foreground) {
+void Session::touchUp(const py::object& points, const py::object& radius, const py::object& foreground) {
     const std::vector<std::int32_t> xy = pointsArgument("Session.touch_up", points);
     const int r = intArgument("Session.touch_up", "radius", radius);
     const bool fg = boolArgument("Session.touch_up", "foreground", foreground);
@@ -197,34 +178,20 @@ void Session::touchUp(const py::object& points, const py::object& radius,
             [&] { return zorvseHostTouchUp(xy.data(), static_cast<int>(xy.size()), r, fg); });
 }
 
-void Session::undo() {
-    gesture("Session.undo", [] { return zorvseHostUndo(); });
-}
-void Session::redo() {
-    gesture("Session.redo", [] { return zorvseHostRedo(); });
-}
-void Session::reset() {
-    gesture("Session.reset", [] { return zorvseHostReset(); });
-}
+void Session::undo() { gesture("Session.undo", [] { return zorvseHostUndo(); }); }
+void Session::redo() { gesture("Session.redo", [] { return zorvseHostRedo(); }); }
+void Session::reset() { gesture("Session.reset", [] { return zorvseHostReset(); }); }
 
 bool Session::canUndo() {
     int answer = 0;
-    raiseIfFailed(run("Session.can_undo",
-                      [&] {
-                          answer = zorvseHostCanUndo();
-                          return KitStatus{};
-                      }),
+    raiseIfFailed(run("Session.can_undo", [&] { answer = zorvseHostCanUndo(); return KitStatus{}; }),
                   "Session.can_undo");
     return answer != 0;
 }
 
 bool Session::canRedo() {
     int answer = 0;
-    raiseIfFailed(run("Session.can_redo",
-                      [&] {
-                          answer = zorvseHostCanRedo();
-                          return KitStatus{};
-                      }),
+    raiseIfFailed(run("Session.can_redo", [&] { answer = zorvseHostCanRedo(); return KitStatus{}; }),
                   "Session.can_redo");
     return answer != 0;
 }
@@ -235,21 +202,14 @@ void Session::cancel() const {
     if (m_open) zorvseHostCancel();
 }
 
-bool Session::busy() const {
-    return m_open && zorvseHostBusy() != 0;
-}
+bool Session::busy() const { return m_open && zorvseHostBusy() != 0; }
 
 py::array Session::mask(const py::object& dtype) {
     const char* call = "Session.mask";
     const MaskValues values = maskValues(call, dtype);
     for (;;) {
         Size size;
-        raiseIfFailed(run(call,
-                          [&] {
-                              size = kitSize();
-                              return KitStatus{};
-                          }),
-                      call);
+        raiseIfFailed(run(call, [&] { size = kitSize(); return KitStatus{}; }), call);
         py::array out = newMask(values, size.width, size.height);
         auto* bytes = static_cast<std::uint8_t*>(out.mutable_data());
         // A load on another thread between the two steps changes the size:
@@ -260,8 +220,8 @@ py::array Session::mask(const py::object& dtype) {
             sized = now.width == size.width && now.height == size.height;
             if (!sized) return KitStatus{};
             return kitCall([&] {
-                return zorvseHostMask(bytes, static_cast<size_t>(size.width) * size.height,
-                                      values.object, values.background);
+                return zorvseHostMask(bytes, static_cast<size_t>(size.width) * size.height, values.object,
+                                      values.background);
             });
         });
         raiseIfFailed(status, call);
@@ -272,16 +232,15 @@ py::array Session::mask(const py::object& dtype) {
 py::list Session::outlines() {
     const char* call = "Session.outlines";
     std::vector<std::int32_t> flat;
-    raiseIfFailed(run(call,
-                      [&] {
-                          return kitCall([&] {
-                              const int total = zorvseHostOutlines(nullptr, 0);
-                              if (total < 0) return -total;
-                              flat.resize(static_cast<size_t>(total));
-                              const int written = zorvseHostOutlines(flat.data(), total);
-                              return written < 0 ? -written : ZORVSE_HOST_OK;
-                          });
-                      }),
+    raiseIfFailed(run(call, [&] {
+                      return kitCall([&] {
+                          const int total = zorvseHostOutlines(nullptr, 0);
+                          if (total < 0) return -total;
+                          flat.resize(static_cast<size_t>(total));
+                          const int written = zorvseHostOutlines(flat.data(), total);
+                          return written < 0 ? -written : ZORVSE_HOST_OK;
+                      });
+                  }),
                   call);
     return contourArrays(flat);
 }
@@ -292,14 +251,8 @@ py::array Session::preview(const py::object& order) {
     const py::ssize_t channels = code == ZORVSE_HOST_RGB || code == ZORVSE_HOST_BGR ? 3 : 4;
     for (;;) {
         Size size;
-        raiseIfFailed(run(call,
-                          [&] {
-                              size = kitSize();
-                              return KitStatus{};
-                          }),
-                      call);
-        py::array_t<std::uint8_t> out({static_cast<py::ssize_t>(size.height),
-                                       static_cast<py::ssize_t>(size.width), channels});
+        raiseIfFailed(run(call, [&] { size = kitSize(); return KitStatus{}; }), call);
+        py::array_t<std::uint8_t> out({static_cast<py::ssize_t>(size.height), static_cast<py::ssize_t>(size.width), channels});
         std::uint8_t* samples = out.mutable_data();
         bool sized = false;  // as in mask()
         const KitStatus status = run(call, [&] {
@@ -307,10 +260,8 @@ py::array Session::preview(const py::object& order) {
             sized = now.width == size.width && now.height == size.height;
             if (!sized) return KitStatus{};
             std::vector<std::uint32_t> words(static_cast<size_t>(size.width) * size.height);
-            const KitStatus got =
-                kitCall([&] { return zorvseHostPreview(words.data(), words.size()); });
-            if (got.status == ZORVSE_HOST_OK)
-                samplesFromWords(words.data(), size.width, size.height, code, samples);
+            const KitStatus got = kitCall([&] { return zorvseHostPreview(words.data(), words.size()); });
+            if (got.status == ZORVSE_HOST_OK) samplesFromWords(words.data(), size.width, size.height, code, samples);
             return got;
         });
         raiseIfFailed(status, call);
@@ -320,12 +271,7 @@ py::array Session::preview(const py::object& order) {
 
 py::object Session::shape() {
     Size size;
-    raiseIfFailed(run("Session.shape",
-                      [&] {
-                          size = kitSize();
-                          return KitStatus{};
-                      }),
-                  "Session.shape");
+    raiseIfFailed(run("Session.shape", [&] { size = kitSize(); return KitStatus{}; }), "Session.shape");
     if (size.width == 0 || size.height == 0) return py::none();
     return py::make_tuple(size.height, size.width);
 }
@@ -351,8 +297,7 @@ void bindSession(py::module_& m) {
         .def("box_cut", &Session::boxCut, py::arg("rect"))
         .def("outline", &Session::outline, py::arg("points"), py::arg("add"))
         .def("brush", &Session::brush, py::arg("points"), py::arg("radius"), py::arg("foreground"))
-        .def("touch_up", &Session::touchUp, py::arg("points"), py::arg("radius"),
-             py::arg("foreground"))
+        .def("touch_up", &Session::touchUp, py::arg("points"), py::arg("radius"), py::arg("foreground"))
         .def("undo", &Session::undo)
         .def("redo", &Session::redo)
         .def("reset", &Session::reset)

@@ -19,7 +19,7 @@
 namespace zorvse_py {
 
 class Session {
-  public:
+public:
     Session();  // raises zorvse.StateError when the picture is held
     ~Session();
     Session(const Session&) = delete;
@@ -28,8 +28,7 @@ class Session {
     void load(const pybind11::object& image, const pybind11::object& order);
     void boxCut(const pybind11::object& rect);
     void outline(const pybind11::object& points, const pybind11::object& add);
-    void brush(const pybind11::object& points, const pybind11::object& radius,
-               const pybind11::object& foreground);
+    void brush(const pybind11::object& points, const pybind11::object& radius, const pybind11::object& foreground);
     void touchUp(const pybind11::object& points, const pybind11::object& radius,
                  const pybind11::object& foreground);
     void undo();
@@ -48,7 +47,7 @@ class Session {
     // callback(mask, outlines) or None: see zorvse.Session.set_early_result.
     void setEarlyResult(const pybind11::object& callback);
 
-  private:
+private:
     void requireOpen(const char* call) const;
     // Runs `work` (kit calls returning a KitStatus) without the GIL, after
     // every earlier call of this session; a session closed meanwhile runs
