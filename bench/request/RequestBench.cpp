@@ -160,10 +160,14 @@ std::string engineRow(const std::string& name, const std::vector<ZORVSEHybrid::S
         for (const auto& r : runs) v.push_back(r.*field);
         return median(v);
     };
-    char line[256];
-    std::snprintf(line, sizeof line, "%-7s | %8.1f %8.1f | %8.1f %8.1f %8.1f %8.1f | %8.1f | %10d",
+    char line[320];
+    std::snprintf(line, sizeof line,
+                  "%-7s | %8.1f %8.1f (%6.1f %6.1f %6.1f %6.1f) | %8.1f %8.1f %8.1f %8.1f | %8.1f | "
+                  "%10d",
                   name.c_str(), med(&ZORVSEHybrid::StageTimes::preProcess),
-                  med(&ZORVSEHybrid::StageTimes::cuts), med(&ZORVSEHybrid::StageTimes::bandLayout),
+                  med(&ZORVSEHybrid::StageTimes::cuts), med(&ZORVSEHybrid::StageTimes::models),
+                  med(&ZORVSEHybrid::StageTimes::graphs), med(&ZORVSEHybrid::StageTimes::firstSolve),
+                  med(&ZORVSEHybrid::StageTimes::resolves), med(&ZORVSEHybrid::StageTimes::bandLayout),
                   med(&ZORVSEHybrid::StageTimes::bandBuild),
                   med(&ZORVSEHybrid::StageTimes::bandSolve),
                   med(&ZORVSEHybrid::StageTimes::bandAssemble),
@@ -374,13 +378,16 @@ int main(int argc, char** argv) {
         engineRows.push_back(engineRow(in.name, engine));
     }
     std::printf("\ninside segment, median of %d runs (ms)\n", runs);
-    std::printf("%-7s | %8s %8s | %8s %8s %8s %8s | %8s | %10s\n", "picture", "preproc", "cuts",
-                "band map", "build", "solve", "assemble", "postproc", "band nodes");
+    std::printf("%-7s | %8s %8s (%6s %6s %6s %6s) | %8s %8s %8s %8s | %8s | %10s\n", "picture",
+                "preproc", "cuts", "models", "graphs", "first", "later", "band map", "build",
+                "solve", "assemble", "postproc", "band nodes");
     for (const std::string& row : engineRows) std::printf("%s\n", row.c_str());
     std::printf(
         "stages: load = picture and engine, gesture = stroke and marker, segment = labels and "
-        "the five cuts to the full-size mask, delivery = mask and outline, end = releases\n"
-        "ratio = ours / peer (target at 12MP <= 0.3); peak = resident bytes the request adds, "
+        "the five cuts to the full-size mask, delivery = mask and outline, end = releases; inside "
+        "cuts: the colour models, the working graph's builds and changes, the first max-flow and "
+        "the four later ones\n"
+        "ratio = ours / peer (target at 12MP <= 0.4); peak = resident bytes the request adds, "
         "per picture pixel (target <= 24); preview = painting the outlined preview of an "
         "interactive step (not part of the box cut)\n");
     return 0;

@@ -258,6 +258,11 @@ class ZORVSEHybrid {
         double segment = 0;       // the whole of segment(), the stages below and the rest
         double preProcess = 0;    // trimming the working region
         double cuts = 0;          // the five working cuts and the choice among them
+        double models = 0;        //   of which the colour models' training and updates
+        double graphs = 0;        //   the working graph's build and its changes
+        double firstSolve = 0;    //   the first cut's max-flow
+        double resolves = 0;      //   the four later max-flows
+        double early = 0;         // the early result, made and handed over (0 without one)
         double bandLayout = 0;    // trimap, band box and numbering
         double bandBuild = 0;     // the band graph's links
         double bandSolve = 0;     // its max-flow
