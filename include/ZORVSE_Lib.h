@@ -202,10 +202,11 @@ int doSegmentationBB(int width, int height, const uint32_t* pixels, int x1, int 
  * gesture changes the shown mask only inside its region and in its own
  * direction; a box brings in nothing outside itself), without the edge cut
  * at full resolution and the gesture's clean-up. So the handler may call
- * loadMaskImageInfo, loadBlendedImageInfo and fetch_path_array to take it,
- * and cancelSegmentation and exitSegmentation; no other entry point. What
- * it does not fetch is forgotten when it returns: outside the handler the
- * delivery functions see only the final result, as before.
+ * loadMaskImageInfo and loadBlendedImageInfo to take it, fetch_path_array
+ * for its outline (found before the handler is called, as a request finds
+ * its own), and cancelSegmentation and exitSegmentation; no other entry
+ * point. What it does not fetch is forgotten when it returns: outside the
+ * handler the delivery functions see only the final result, as before.
  *
  * The early result never goes into the history. The request then goes on
  * and delivers its final result, which replaces the early one; a request

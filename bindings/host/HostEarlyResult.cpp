@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "HostErrors.h"
 #include "ZORVSEHost.h"
 #include "ZORVSE_Lib.h"
 
@@ -20,7 +22,6 @@ struct EarlyResultState {
     void* user = nullptr;
     const Session* session = nullptr;  // of the gesture that runs
     std::vector<uint8_t> mask;
-    std::vector<uint32_t> preview;
     std::vector<int32_t> outlines;
 };
 
@@ -40,6 +41,10 @@ std::vector<int32_t> takeOutlines() {
     return out;
 }
 
+// The early result being handed to the host on this thread, for
+// zorvseHostEarlyPreview; null outside the host's handler.
+thread_local const Session* t_handingOver = nullptr;
+
 // The library's handler: its early result, in the middle of the request.
 void handOver(void*) {
     EarlyResultState& e = state();
@@ -52,34 +57,25 @@ void handOver(void*) {
     if (e.mask[0] == kUntouched) return;  // the library has logged why
     long long objects = 0;
     uint8_t* m = e.mask.data();
-#pragma omp parallel for schedule(static) reduction(+ : objects) if (n > (size_t{1} << 20))
+    // Byte work: a few threads keep the memory busy.
+#pragma omp parallel for schedule(static) num_threads(4) reduction(+ : objects) if (n > (size_t{1} << 20))
     for (long long i = 0; i < static_cast<long long>(n); ++i) {
         const uint8_t object = m[i] == kLibraryObject ? 1 : 0;
         m[i] = object;
         objects += object;
     }
-    // The request's preview buffer holds the plain picture until the end.
-    e.preview.resize(n);
-    const uint32_t* plain = s.preview.data();
-    uint32_t* copy = e.preview.data();
-    constexpr long long kChunk = 1 << 18;
-    const long long chunks = (static_cast<long long>(n) + kChunk - 1) / kChunk;
-#pragma omp parallel for schedule(static) if (chunks > 4)
-    for (long long c = 0; c < chunks; ++c) {
-        const size_t from = static_cast<size_t>(c * kChunk);
-        const size_t count = std::min(n - from, static_cast<size_t>(kChunk));
-        std::memcpy(copy + from, plain + from, count * sizeof(uint32_t));
-    }
-    loadBlendedImageInfo(e.preview.data());
     e.outlines = takeOutlines();
     ZORVSEHostEarlyResult result;
     result.width = s.width;
     result.height = s.height;
     result.mask = e.mask.data();
-    result.preview = e.preview.data();
     result.outlines = e.outlines.data();
     result.outlineValues = static_cast<int>(e.outlines.size());
     result.objectPixels = objects;
+    t_handingOver = &s;
+    struct Leave {
+        ~Leave() { t_handingOver = nullptr; }
+    } leave;
     e.handler(&result, e.user);
 }
 
@@ -115,8 +111,25 @@ namespace zorvse_host {
 void releaseEarlyResultBuffers() {
     EarlyResultState& e = state();
     std::vector<uint8_t>().swap(e.mask);
-    std::vector<uint32_t>().swap(e.preview);
     std::vector<int32_t>().swap(e.outlines);
 }
 
 }  // namespace zorvse_host
+
+extern "C" int zorvseHostEarlyPreview(uint32_t* out, size_t size) {
+    // No lock: the gesture that calls the handler holds it, on this thread.
+    const Session* s = t_handingOver;
+    if (s == nullptr)
+        return fail(ZORVSE_HOST_BAD_STATE,
+                    "earlyPreview: there is an early result only inside its handler");
+    if (out == nullptr) return fail(ZORVSE_HOST_BAD_ARGUMENT, "earlyPreview: the buffer is null");
+    if (size < s->pixels())
+        return fail(ZORVSE_HOST_BAD_ARGUMENT, "earlyPreview: a buffer of " + std::to_string(size) +
+                                                  " words cannot hold the " +
+                                                  std::to_string(s->width) + " x " +
+                                                  std::to_string(s->height) + " picture");
+    // The request's preview buffer holds the plain picture until its end.
+    std::memcpy(out, s->preview.data(), s->pixels() * sizeof(uint32_t));
+    loadBlendedImageInfo(out);
+    return succeed();
+}

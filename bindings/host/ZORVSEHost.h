@@ -149,7 +149,7 @@ int zorvseHostBusy(void);
  * second runs:
  *
  *   static void showEarly(const ZORVSEHostEarlyResult* r, void* user) {
- *       draw(r->preview, r->width, r->height);    // copy what it keeps
+ *       drawOutline(r->outlines, r->outlineValues);   // copy what it keeps
  *   }
  *   zorvseHostSetEarlyResultHandler(showEarly, view);
  *   zorvseHostBoxCut(x1, y1, x2, y2);   // showEarly runs inside, then the final result
@@ -166,18 +166,17 @@ int zorvseHostBusy(void);
  * gesture, and the host draws that again.
  *
  * The buffers are the kit's and valid only during the call. The handler may
- * call zorvseHostCancel (the gesture then returns CANCELLED) and
- * zorvseHostBusy, and no other kit function: the gesture it runs in holds the
- * kit, so any other call would wait for itself. NULL (the default) turns the
- * early result off. The setting holds for every later gesture and picture
- * until changed; `user` is passed back as given. The kit keeps the buffers
- * (5 bytes a pixel) from gesture to gesture; zorvseHostClose frees them.
+ * call zorvseHostEarlyPreview (below), zorvseHostCancel (the gesture then
+ * returns CANCELLED) and zorvseHostBusy, and no other kit function: the
+ * gesture it runs in holds the kit, so any other call would wait for
+ * itself. NULL (the default) turns the early result off. The setting holds
+ * for every later gesture and picture until changed; `user` is passed back
+ * as given. The kit keeps the mask's buffer (a byte a pixel) from gesture to
+ * gesture; zorvseHostClose frees it.
  */
 typedef struct ZORVSEHostEarlyResult {
     int width, height;        /* the picture's size */
     const uint8_t* mask;      /* width * height bytes, 1 = object, 0 = background */
-    const uint32_t* preview;  /* width * height words 0xFFRRGGBB: the picture with this
-                                 result's outline painted in yellow */
     const int32_t* outlines;  /* its outline in the flat form of zorvseHostOutlines */
     int outlineValues;        /* the number of values in `outlines` */
     long long objectPixels;   /* the number of object pixels in `mask` */
@@ -185,6 +184,13 @@ typedef struct ZORVSEHostEarlyResult {
 
 typedef void (*ZORVSEHostEarlyResultHandler)(const ZORVSEHostEarlyResult* result, void* user);
 void zorvseHostSetEarlyResultHandler(ZORVSEHostEarlyResultHandler handler, void* user);
+
+/* Inside the handler only: writes the early result's preview, width * height
+ * words 0xFFRRGGBB, the picture with its outline painted in yellow (as
+ * zorvseHostPreview does for the result shown). Made only when asked for:
+ * at 12 megapixels it is 48 MB to write. `size` is the words `out` holds,
+ * checked as for zorvseHostPreview. Outside a handler: ZORVSE_HOST_BAD_STATE. */
+int zorvseHostEarlyPreview(uint32_t* out, size_t size);
 
 /* ---- What the session shows ----------------------------------------------- */
 

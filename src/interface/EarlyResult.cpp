@@ -5,6 +5,7 @@
 
 #include <opencv2/core/core_c.h>
 
+#include "Delivery.h"
 #include "EntryGuard.h"
 #include "ZORVSEHybrid.h"
 #include "ZORVSEInterfaceState.h"
@@ -50,6 +51,8 @@ void handToHost(const IplImage* early) {
     const ZORVSEEarlyResultHandler handler = g_handler;
     if (handler == nullptr) return;
     BorrowedDelivery borrowed(early);
+    // Its outline is there for fetch_path_array, as after a request.
+    findResultOutline();
     // A C++ host's exception stops here: the segmentation goes on.
     guardedCall("early result handler", [&] { handler(g_user); });
 }

@@ -27,7 +27,9 @@ void takeEarly(const ZORVSEHostEarlyResult* r, void* user) {
     e.busy = zorvseHostBusy() == 1;
     const size_t n = static_cast<size_t>(r->width) * r->height;
     e.mask.assign(r->mask, r->mask + n);
-    e.preview.assign(r->preview, r->preview + n);
+    e.preview.assign(n, 0);
+    EXPECT_EQ(zorvseHostEarlyPreview(e.preview.data(), n - 1), ZORVSE_HOST_BAD_ARGUMENT);
+    EXPECT_EQ(zorvseHostEarlyPreview(e.preview.data(), n), ZORVSE_HOST_OK);
     e.outlines.assign(r->outlines, r->outlines + r->outlineValues);
     e.objects = r->objectPixels;
     if (e.then == Early::Cancel) zorvseHostCancel();
@@ -66,8 +68,11 @@ TEST_F(HostEarlyResult, ComesBeforeTheFinalResultAndStaysOutOfTheHistory) {
     EXPECT_NE(early_.mask, final);
     EXPECT_GT(iou(early_.mask), 0.9);
     EXPECT_EQ(early_.objects, std::count(early_.mask.begin(), early_.mask.end(), 1));
-    // Its preview is the picture with its own outline painted on.
+    // Its preview is the picture with its own outline painted on, and is
+    // there only inside the handler.
     EXPECT_NE(early_.preview, preview());
+    std::vector<uint32_t> after(pic_.pixels.size());
+    EXPECT_EQ(zorvseHostEarlyPreview(after.data(), after.size()), ZORVSE_HOST_BAD_STATE);
     for (size_t i = 0; i < early_.preview.size(); ++i)
         if (early_.preview[i] != pic_.pixels[i]) ASSERT_EQ(early_.preview[i], 0xFFFFFF00u) << i;
     ASSERT_GT(early_.outlines.size(), 1u);

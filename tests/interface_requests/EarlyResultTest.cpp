@@ -40,9 +40,9 @@ void onEarly(void* user) {
     ++s.calls;
     s.mask.assign(s.picture->size(), 7);
     loadMaskImageInfo(s.mask.data());
+    s.outline = takeOutline();  // found before the handler runs
     s.preview = *s.picture;
     loadBlendedImageInfo(s.preview.data());
-    s.outline = takeOutline();
     // The working labels of this cut, scaled up by OpenCV itself; unmarked
     // pixels stay background (a box on an empty history).
     const IplImage* labels = ZORVSEMarker::m_labelImage;
