@@ -81,9 +81,11 @@ function enqueue(work) {
   return page.queue;
 }
 
-// Cuts that have a quick result: on a large photo the server has the cut of
-// a small copy long before the full-resolution edge is done.
-const CUTS = ["/api/box", "/api/outline", "/api/brush"];
+// The cut whose quick result the page shows: on a large photo the server has
+// the box's cut of a small copy long before the full-resolution edge is done.
+// (Outlines and brushes have one too, but they end soon after it: showing it
+// would only delay their final result.)
+const CUTS = ["/api/box"];
 
 // Waits beside the cut for its quick result and shows it, unless the cut's
 // own answer came first; resolves when done or aborted.
