@@ -3,6 +3,7 @@
 #include <omp.h>
 #include <opencv2/imgproc/imgproc_c.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 
@@ -75,7 +76,7 @@ std::vector<int> boxBorderEvidence(const IplImage* cropLabels) {
 // state, so each model comes out as if trained alone.
 void trainSideBySide(const std::vector<pixelVal>& fgSamples, const std::vector<pixelVal>& bgSamples,
                      ZORVSEColorModel& fgModel, ZORVSEColorModel& bgModel) {
-#pragma omp parallel sections num_threads(2)
+#pragma omp parallel sections num_threads(std::min(2, omp_get_max_threads()))
     {
 #pragma omp section
         initModel(bgSamples, bgModel, kTrainingIterations);
