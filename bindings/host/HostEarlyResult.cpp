@@ -3,6 +3,8 @@
 // and the outline.
 #include "HostEarlyResult.h"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -58,7 +60,9 @@ void handOver(void*) {
     long long objects = 0;
     uint8_t* m = e.mask.data();
     // Byte work: a few threads keep the memory busy.
-#pragma omp parallel for schedule(static) num_threads(4) reduction(+ : objects) if (n > (size_t{1} << 20))
+    const int threads = std::min(4, omp_get_max_threads());
+#pragma omp parallel for schedule(static) num_threads(threads) reduction(+ : objects) \
+    if (n > (size_t{1} << 20))
     for (long long i = 0; i < static_cast<long long>(n); ++i) {
         const uint8_t object = m[i] == kLibraryObject ? 1 : 0;
         m[i] = object;
