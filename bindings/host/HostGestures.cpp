@@ -8,6 +8,7 @@
 #include "HostEarlyResult.h"
 #include "HostErrors.h"
 #include "HostSession.h"
+#include "OutlineOrder.h"
 #include "ZORVSEHost.h"
 #include "ZORVSE_Lib.h"
 
@@ -16,7 +17,8 @@ namespace {
 
 enum class Request { Segment, TouchUp, Undo, Redo };
 
-// The outline the library kept for the result just delivered.
+// The outline the library kept for the result just delivered, outer edges
+// first.
 std::vector<int32_t> fetchOutlines() {
     int32_t* array = nullptr;
     int32_t count = 0;
@@ -24,7 +26,8 @@ std::vector<int32_t> fetchOutlines() {
     std::vector<int32_t> out;
     if (array && count > 0) out.assign(array, array + count);
     releasePathArray(array);
-    if (out.empty()) out.push_back(0);
+    std::string malformed;
+    if (out.empty() || orderOutlines(out.data(), out.size(), malformed) < 0) out.assign(1, 0);
     return out;
 }
 

@@ -5,6 +5,7 @@
 
 #include "HostErrors.h"
 #include "HostSession.h"
+#include "OutlineOrder.h"
 #include "ZORVSEHost.h"
 
 using namespace zorvse_host;
@@ -73,4 +74,12 @@ extern "C" int zorvseHostOutlines(int32_t* out, int capacity) {
     std::copy_n(all.begin(), std::min<size_t>(all.size(), static_cast<size_t>(capacity)), out);
     succeed();
     return static_cast<int>(all.size());
+}
+
+extern "C" int zorvseHostOuterOutlines(void) {
+    std::lock_guard<std::mutex> lock(sessionLock());
+    const Session& s = session();
+    if (!s.loaded()) return -notLoaded("outerOutlines");
+    succeed();
+    return outerOutlines(s.shown.outlines);
 }

@@ -397,6 +397,17 @@ static void JNICALL nativeSetEarlyResult(JNIEnv* env, jclass cls, jboolean on)
     zorvseHostSetEarlyResultHandler(on ? handEarlyResult : NULL, NULL);
 }
 
+static jint JNICALL nativeOuterOutlines(JNIEnv* env, jclass cls)
+{
+    (void)cls;
+    int outer = KIT(zorvseHostOuterOutlines());
+    if (outer < 0) {
+        throwStatus(env, -outer);
+        return 0;
+    }
+    return outer;
+}
+
 static void JNICALL nativeClose(JNIEnv* env, jclass cls)
 {
     (void)env, (void)cls;
@@ -434,6 +445,7 @@ static const JNINativeMethod sessionMethods[] = {
     {"nativeMask", "()[B", (void*)nativeMask},
     {"nativeOutlines", "()[I", (void*)nativeOutlines},
     {"nativeSetEarlyResult", "(Z)V", (void*)nativeSetEarlyResult},
+    {"nativeOuterOutlines", "()I", (void*)nativeOuterOutlines},
     {"nativeClose", "()V", (void*)nativeClose},
 };
 

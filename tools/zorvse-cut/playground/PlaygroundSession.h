@@ -43,7 +43,10 @@ public:
     // Loads picture `index` of the command line; "" on success, else why.
     std::string openFile(size_t index);
 
-    Reply upload(const std::string& bytes);
+    // A picture file's bytes; `name` is the file's name in a form ("" for
+    // a plain body), `contentType` what the request said the bytes are.
+    Reply upload(const std::string& bytes, const std::string& name = "",
+                 const std::string& contentType = "");
     Reply open(const std::string& body);
     // `ticket`: the page's number for the cut, under which GET /api/early
     // finds its quick result (0: none asked for).
