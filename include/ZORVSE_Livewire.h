@@ -62,7 +62,7 @@
 // picture; seed outside the picture (including a column past the end of its
 // row, which is refused rather than read as a pixel of a later row).
 //
-// The nodes of the picture are set up by the default OpenMP team, each
+// The nodes of the picture are set up by the library's thread pool, each
 // thread taking one contiguous block of rows; the search itself runs on the
 // calling thread. Memory: about 185 bytes per pixel while the call runs.
 std::vector<int32_t> find_parent_info(IplImage* image, IplImage* labels, int row, int column,

@@ -3,8 +3,6 @@
 // and the outline.
 #include "HostEarlyResult.h"
 
-#include <omp.h>
-
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -12,6 +10,7 @@
 
 #include "HostErrors.h"
 #include "ZORVSEHost.h"
+#include "ZORVSETeam.h"
 #include "ZORVSE_Lib.h"
 
 namespace zorvse_host {
@@ -57,17 +56,16 @@ void handOver(void*) {
     e.mask[0] = kUntouched;
     loadMaskImageInfo(e.mask.data());
     if (e.mask[0] == kUntouched) return;  // the library has logged why
-    long long objects = 0;
-    uint8_t* m = e.mask.data();
     // Byte work: a few threads keep the memory busy.
-    const int threads = std::min(4, omp_get_max_threads());
-#pragma omp parallel for schedule(static) num_threads(threads) reduction(+ : objects) \
-    if (n > (size_t{1} << 20))
-    for (long long i = 0; i < static_cast<long long>(n); ++i) {
-        const uint8_t object = m[i] == kLibraryObject ? 1 : 0;
-        m[i] = object;
-        objects += object;
-    }
+    uint8_t* m = e.mask.data();
+    const long long objects = parallelReduce(
+        std::min(4, teamFor(static_cast<int64_t>(n), kGrainCheap)), size_t{0}, n, 0LL,
+        [m](long long& count, size_t i) {
+            const uint8_t object = m[i] == kLibraryObject ? 1 : 0;
+            m[i] = object;
+            count += object;
+        },
+        [](long long a, long long b) { return a + b; });
     e.outlines = takeOutlines();
     ZORVSEHostEarlyResult result;
     result.width = s.width;

@@ -7,6 +7,7 @@
 #include "HostSession.h"
 #include "OutlineOrder.h"
 #include "ZORVSEHost.h"
+#include "ZORVSETeam.h"
 
 using namespace zorvse_host;
 
@@ -50,8 +51,8 @@ extern "C" int zorvseHostMask(uint8_t* out, size_t size, uint8_t object, uint8_t
     }
     const uint8_t* in = s.shown.mask.data();
     const long long count = static_cast<long long>(n);
-#pragma omp parallel for schedule(static)
-    for (long long i = 0; i < count; ++i) out[i] = in[i] == kLibraryObject ? object : background;
+    parallelFor(teamFor(count, kGrainCheap), 0LL, count,
+                [&](long long i) { out[i] = in[i] == kLibraryObject ? object : background; });
     return succeed();
 }
 

@@ -1,6 +1,5 @@
 // The segmentation driver: working picture, the five-cut schedule, the
 // result mask and the per-segmentation buffers.
-#include <omp.h>
 #include <opencv2/imgproc/imgproc_c.h>
 
 #include <algorithm>
@@ -17,6 +16,7 @@
 #include "ZORVSELog.h"
 #include "ZORVSEManageUndoRedo.h"
 #include "ZORVSEMarker.h"
+#include "ZORVSEPool.h"
 #include "ZORVSETimer.h"
 
 namespace {
@@ -43,7 +43,7 @@ constexpr int kParallelWorkingNodes = 20000;
 constexpr int kWorkingBlocks = 4;
 
 int workingSolverBlocks(int nodes) {
-    if (nodes < kParallelWorkingNodes || omp_get_max_threads() < kWorkingBlocks) return 0;
+    if (nodes < kParallelWorkingNodes || maxThreads() < kWorkingBlocks) return 0;
     return kWorkingBlocks;
 }
 
@@ -76,13 +76,9 @@ std::vector<int> boxBorderEvidence(const IplImage* cropLabels) {
 // state, so each model comes out as if trained alone.
 void trainSideBySide(const std::vector<pixelVal>& fgSamples, const std::vector<pixelVal>& bgSamples,
                      ZORVSEColorModel& fgModel, ZORVSEColorModel& bgModel) {
-#pragma omp parallel sections num_threads(std::min(2, omp_get_max_threads()))
-    {
-#pragma omp section
-        initModel(bgSamples, bgModel, kTrainingIterations);
-#pragma omp section
-        initModel(fgSamples, fgModel, kTrainingIterations);
-    }
+    parallelSections(
+        std::min(2, maxThreads()), [&] { initModel(bgSamples, bgModel, kTrainingIterations); },
+        [&] { initModel(fgSamples, fgModel, kTrainingIterations); });
 }
 
 void releaseSamples(std::vector<pixelVal>& fg, std::vector<pixelVal>& bg) {

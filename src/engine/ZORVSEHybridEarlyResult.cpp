@@ -20,12 +20,11 @@ IplImage* ZORVSEHybrid::earlyResultMask(const IplImage* mask) const {
     // The same nearest-neighbour maps as the upscaling of the final result.
     const std::vector<int32_t> columnOf = nearestSourceMap(mask->width, W);
     const std::vector<int32_t> rowOf = nearestSourceMap(mask->height, H);
-#pragma omp parallel for schedule(static) num_threads(teamFor(int64_t{W} * H, kGrainCheap))
-    for (int y = 0; y < H; ++y) {
+    parallelFor(teamFor(int64_t{W} * H, kGrainCheap), 0, H, [&](int y) {
         const unsigned char* in = ZORV_Row(mask, rowOf[y]);
         unsigned char* out = ZORV_Row(early, y);
         for (int x = 0; x < W; ++x) out[x] = in[columnOf[x]] != 0 ? 255 : 0;
-    }
+    });
     mergeWithPrevious(early);
     keepUnmarkedPixels(early);
     return early;

@@ -1,5 +1,4 @@
 // Dijkstra's search over the 8-connected pixel grid, on the indexed heap.
-#include <omp.h>
 #include <opencv2/core/core_c.h>
 
 #include <algorithm>
@@ -40,16 +39,13 @@ bool checkSearchInput(IplImage* image, IplImage* labels, int row, int column) {
 // default team: H / T rows each, the first H mod T threads one more.
 void setupNodesParallel(IplImage* image, IplImage* labels, Node* nodes, double a) {
     const int H = image->height;
-#pragma omp parallel num_threads(teamFor(int64_t{image->width} * H, kGrainHeavy))
-    {
-        const int threads = omp_get_num_threads();
-        const int t = omp_get_thread_num();
+    parallelRegion(teamFor(int64_t{image->width} * H, kGrainHeavy), [&](int t, int threads) {
         const int q = H / threads;
         const int extra = H % threads;
         const int begin = t * q + std::min(t, extra);
         const int end = begin + q + (t < extra ? 1 : 0);
         setupNodeRows(image, labels, nodes, begin, end, a);
-    }
+    });
 }
 
 // A node record spans three cache lines.

@@ -159,8 +159,8 @@ std::thread signalWatcher(httplib::Server& server, sigset_t signals,
 }  // namespace
 
 int runPlayground(const ServeOptions& options) {
-    // First of all, so that every thread started later (the library's
-    // OpenMP team, the server's pool) inherits the mask.
+    // First of all, so that every thread started later (the server's pool)
+    // inherits the mask; the library's own threads block every signal.
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);
