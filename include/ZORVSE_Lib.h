@@ -185,6 +185,43 @@ int beginNewCut(void);
 int doSegmentationBB(int width, int height, const uint32_t* pixels, int x1, int y1, int x2,
                      int y2, uint8_t* mask);
 
+/* ---- Early result (opt-in) ------------------------------------------------ */
+
+/*
+ * On a picture larger than the working size, a segmentation cuts the working
+ * copy first and then cuts the object's edge again at full resolution, which
+ * at 12 megapixels takes about as long again. A host that wants to show
+ * something as soon as the working cut is done sets a handler: every
+ * processSegment and doSegmentationBB that segments then calls it once, on
+ * the request thread, between the two steps. (On a picture at or below the
+ * working size there is no second step and it is not called.)
+ *
+ * While the handler runs, the result of the request in progress is the early
+ * result: the working cut raised to the picture by nearest neighbour and
+ * combined with the result shown as the final result will be (a refining
+ * gesture changes the shown mask only inside its region and in its own
+ * direction; a box brings in nothing outside itself), without the edge cut
+ * at full resolution and the gesture's clean-up. So the handler may call
+ * loadMaskImageInfo and loadBlendedImageInfo to take it, fetch_path_array
+ * for its outline (found before the handler is called, as a request finds
+ * its own), and cancelSegmentation and exitSegmentation; no other entry
+ * point. What it does not fetch is forgotten when it returns: outside the
+ * handler the delivery functions see only the final result, as before.
+ *
+ * The early result never goes into the history. The request then goes on
+ * and delivers its final result, which replaces the early one; a request
+ * cancelled or out of time after the handler ends as any cancelled request
+ * does (no result, mask untouched, history unchanged), so a host that
+ * showed the early result shows again what it showed before the gesture.
+ *
+ * `user` is passed back as given. NULL (the default) turns the early result
+ * off. Call on the request thread, between requests; the setting stays for
+ * every later picture until changed. This entry point is an addition to the
+ * classic set: a host that never calls it sees no difference.
+ */
+typedef void (*ZORVSEEarlyResultHandler)(void* user);
+void setEarlyResultHandler(ZORVSEEarlyResultHandler handler, void* user);
+
 /* ---- Result delivery ----------------------------------------------------- */
 
 /*

@@ -5,6 +5,11 @@
 // preview, keeping the mask and the outline). The kit's share is what it
 // adds, as a share of the bare call. Runs alternate so both see the same
 // machine; medians of `--runs` (default 5).
+//
+// Then the box cut through the kit with an early-result handler: how long
+// after the call the working cut's result is in the host's hands (mask and
+// outline handed to the handler, and the preview it asks for), when the
+// final result comes, and the same box without a handler in alternate runs.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -76,11 +81,56 @@ double bareCall(const Picture& p, Gesture g, std::vector<uint32_t>& preview,
     return msSince(t0);
 }
 
+// The moment the early result of the running gesture reached the host.
+struct EarlyClock {
+    Clock::time_point start, withMask, reached;
+    long long objects = 0;
+    std::vector<uint32_t> preview;
+};
+
+void noteEarly(const ZORVSEHostEarlyResult* r, void* user) {
+    EarlyClock& c = *static_cast<EarlyClock*>(user);
+    c.withMask = Clock::now();
+    c.objects = r->objectPixels;
+    c.preview.resize(static_cast<size_t>(r->width) * r->height);
+    zorvseHostEarlyPreview(c.preview.data(), c.preview.size());
+    c.reached = Clock::now();
+}
+
 void loadBare(const Picture& p) {
     deinitSegmentation();
     resetSegmentationInterface();
     setSourceImage(p.w, p.h, p.words.data());
     initSegmentationEngine(0);
+}
+
+struct EarlyRow {
+    const char* name;
+    double mask, early, final, without;
+};
+
+// The box through the kit, with and without an early-result handler in turn.
+EarlyRow timeEarlyResult(const Picture& p, int x1, int y1, int x2, int y2, int runs) {
+    std::vector<double> mask, early, final, without;
+    zorvseHostLoad(p.w, p.h, p.words.data());
+    EarlyClock clock;
+    for (int r = 0; r < 2 * runs; ++r) {
+        const bool handled = r % 2 == 0;
+        zorvseHostSetEarlyResultHandler(handled ? noteEarly : nullptr, &clock);
+        clock.start = Clock::now();
+        zorvseHostBoxCut(x1, y1, x2, y2);
+        const double ms = msSince(clock.start);
+        if (handled) {
+            final.push_back(ms);
+            mask.push_back(std::chrono::duration<double, std::milli>(clock.withMask - clock.start).count());
+            early.push_back(std::chrono::duration<double, std::milli>(clock.reached - clock.start).count());
+        } else {
+            without.push_back(ms);
+        }
+    }
+    zorvseHostSetEarlyResultHandler(nullptr, nullptr);
+    zorvseHostClose();
+    return {p.name, median(mask), median(early), median(final), median(without)};
 }
 
 }  // namespace
@@ -95,6 +145,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("load average before: %s\n", loadAverage().c_str());
+    std::vector<EarlyRow> early;
     std::printf("%-6s %-6s | %9s %9s | %7s\n", "size", "step", "bare ms", "kit ms", "kit +%");
     for (Picture p : {Picture{"2MP", 1732, 1155, {}, {}}, Picture{"12MP", 4243, 2829, {}, {}}}) {
         cv::resize(photo, p.bgr, cv::Size(p.w, p.h), 0, 0, cv::INTER_CUBIC);
@@ -146,7 +197,18 @@ int main(int argc, char** argv) {
         const double bg = median(bareBrush), kg = median(kitBrush);
         std::printf("%-6s %-6s | %9.1f %9.1f | %7.1f\n", p.name, "box", bb, kb, 100 * (kb - bb) / bb);
         std::printf("%-6s %-6s | %9.1f %9.1f | %7.1f\n", p.name, "brush", bg, kg, 100 * (kg - bg) / bg);
+        early.push_back(timeEarlyResult(p, x1, y1, x2, y2, runs));
     }
+    std::printf("\nbox cut through the kit with an early-result handler, median of %d (ms)\n", runs);
+    std::printf("%-6s | %9s %9s %9s | %11s | %7s\n", "size", "mask", "+preview", "final",
+                "no handler", "early %");
+    for (const EarlyRow& e : early)
+        std::printf("%-6s | %9.1f %9.1f %9.1f | %11.1f | %7.0f\n", e.name, e.mask, e.early, e.final,
+                    e.without, 100 * e.early / e.final);
+    std::printf("mask = from zorvseHostBoxCut to the handler, with the mask and the outline; "
+                "+preview = once the handler has its preview too; final = the whole call with the "
+                "handler; no handler = the same box without one (target at 12MP: the early result "
+                "in the host's hands <= 100)\n");
     std::printf("load average after: %s\n", loadAverage().c_str());
     deinitSegmentation();
     return 0;

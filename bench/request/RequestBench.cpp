@@ -4,6 +4,12 @@
 // neighbour) on the same picture and box, in the same process.
 //
 //   bench_request [runs]
+//   bench_request --early [runs]      the 12 MP box as an interactive step
+//                                     (processSegment), with an early-result
+//                                     handler that takes mask, preview and
+//                                     outline, and without one, in turn: when
+//                                     the early result is in the host's hands
+//                                     and the engine's stages of both
 //   bench_request --gestures [runs]   the four refining gestures of
 //                                     bench_gesture after the box cut, at the
 //                                     photo's size and 12 MP: each request's
@@ -160,10 +166,14 @@ std::string engineRow(const std::string& name, const std::vector<ZORVSEHybrid::S
         for (const auto& r : runs) v.push_back(r.*field);
         return median(v);
     };
-    char line[256];
-    std::snprintf(line, sizeof line, "%-7s | %8.1f %8.1f | %8.1f %8.1f %8.1f %8.1f | %8.1f | %10d",
+    char line[320];
+    std::snprintf(line, sizeof line,
+                  "%-7s | %8.1f %8.1f (%6.1f %6.1f %6.1f %6.1f) | %8.1f %8.1f %8.1f %8.1f | %8.1f | "
+                  "%10d",
                   name.c_str(), med(&ZORVSEHybrid::StageTimes::preProcess),
-                  med(&ZORVSEHybrid::StageTimes::cuts), med(&ZORVSEHybrid::StageTimes::bandLayout),
+                  med(&ZORVSEHybrid::StageTimes::cuts), med(&ZORVSEHybrid::StageTimes::models),
+                  med(&ZORVSEHybrid::StageTimes::graphs), med(&ZORVSEHybrid::StageTimes::firstSolve),
+                  med(&ZORVSEHybrid::StageTimes::resolves), med(&ZORVSEHybrid::StageTimes::bandLayout),
                   med(&ZORVSEHybrid::StageTimes::bandBuild),
                   med(&ZORVSEHybrid::StageTimes::bandSolve),
                   med(&ZORVSEHybrid::StageTimes::bandAssemble),
@@ -234,6 +244,87 @@ int runGestureStages(const cv::Mat& photo, int runs) {
         "max-flow and mask; post = clean-up and merge; push = into the history; rest = the rest "
         "of the segmentation (labels back, the band's uncertainty map); delivery = the "
         "outline, the mask and the preview\n");
+    return 0;
+}
+
+// --- the early result (--early) ---------------------------------------------
+
+// What a host's handler does with the early result: takes the mask, paints
+// the outline on a copy of the picture and fetches the outline.
+struct EarlyHost {
+    const Input* in = nullptr;
+    std::vector<uint8_t> mask;
+    std::vector<uint32_t> preview;
+    Clock::time_point start, reached;
+};
+
+void takeEarly(void* user) {
+    EarlyHost& h = *static_cast<EarlyHost*>(user);
+    loadMaskImageInfo(h.mask.data());
+    std::memcpy(h.preview.data(), h.in->pixels.data(), h.preview.size() * sizeof(uint32_t));
+    loadBlendedImageInfo(h.preview.data());
+    int32_t* array = nullptr;
+    int32_t count = 0;
+    fetch_path_array(&array, &count);
+    releasePathArray(array);
+    h.reached = Clock::now();
+}
+
+int runEarly(const cv::Mat& photo, int runs) {
+    const Input in = makeInput("12MP", photo, 4243, 2829);
+    const int w = in.bgr.cols, h = in.bgr.rows;
+    EarlyHost host;
+    host.in = &in;
+    host.mask.resize(in.pixels.size());
+    host.preview.resize(in.pixels.size());
+    std::vector<uint8_t> mask(in.pixels.size());
+    std::vector<uint32_t> preview = in.pixels;
+    // The box's marker image, drawn once: code 4 on the box.
+    std::vector<int32_t> marks(in.pixels.size(), 0);
+    for (int y = in.y1; y <= in.y2; ++y)
+        std::fill(marks.begin() + static_cast<size_t>(y) * w + in.x1,
+                  marks.begin() + static_cast<size_t>(y) * w + in.x2 + 1, 4);
+    deinitSegmentation();
+    resetSegmentationInterface();
+    setSourceImage(w, h, in.pixels.data());
+    initSegmentationEngine(0);
+    std::vector<double> early, final, without;
+    std::vector<ZORVSEHybrid::StageTimes> with, plain;
+    for (int r = 0; r < 2 * runs; ++r) {
+        const bool handled = r % 2 == 0;
+        setEarlyResultHandler(handled ? takeEarly : nullptr, &host);
+        std::vector<int32_t> corners = {in.x1, in.y1, in.x2, in.y1, in.x2, in.y2, in.x1, in.y2};
+        setCurrentMarkerVector(static_cast<int>(corners.size()), corners.data());
+        setMarkerImage(w, h, marks.data(), 0);
+        beginNewCut();
+        host.start = Clock::now();
+        processSegment(w, h, w, preview.data(), mask.data());
+        const double ms = msSince(host.start);
+        (handled ? with : plain).push_back(pHybrid->m_stageTimes);
+        if (handled) {
+            final.push_back(ms);
+            early.push_back(std::chrono::duration<double, std::milli>(host.reached - host.start).count());
+        } else {
+            without.push_back(ms);
+        }
+    }
+    setEarlyResultHandler(nullptr, nullptr);
+    deinitSegmentation();
+    std::printf("12 MP box as an interactive step, median of %d (ms)\n", runs);
+    std::printf("early result in the host's hands %.1f, final %.1f; without a handler %.1f\n",
+                median(early), median(final), median(without));
+    std::printf("%-7s | %8s %8s (%6s %6s %6s %6s) | %8s %8s %8s %8s | %8s | %10s | %6s\n", "handler",
+                "preproc", "cuts", "models", "graphs", "first", "later", "band map", "build",
+                "solve", "assemble", "postproc", "band nodes", "early");
+    auto med = [](const std::vector<ZORVSEHybrid::StageTimes>& v, double ZORVSEHybrid::StageTimes::*f) {
+        std::vector<double> x;
+        for (const auto& s : v) x.push_back(s.*f);
+        return median(x);
+    };
+    std::printf("%s | %6.1f\n", engineRow("with", with).c_str(), med(with, &ZORVSEHybrid::StageTimes::early));
+    std::printf("%s | %6.1f\n", engineRow("without", plain).c_str(), 0.0);
+    std::printf("early = the early result made and handed to the handler (mask, preview, outline); "
+                "target: early result in the host's hands <= 100 ms\n");
     return 0;
 }
 
@@ -326,6 +417,8 @@ int main(int argc, char** argv) {
         std::printf("%lld\n", measurePeak(in));
         return 0;
     }
+    if (argc > 1 && std::strcmp(argv[1], "--early") == 0)
+        return runEarly(photo, argc > 2 ? std::max(1, std::atoi(argv[2])) : kDefaultRuns);
     if (argc > 1 && std::strcmp(argv[1], "--gestures") == 0)
         return runGestureStages(photo, argc > 2 ? std::max(1, std::atoi(argv[2])) : kDefaultRuns);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultRuns;
@@ -374,13 +467,16 @@ int main(int argc, char** argv) {
         engineRows.push_back(engineRow(in.name, engine));
     }
     std::printf("\ninside segment, median of %d runs (ms)\n", runs);
-    std::printf("%-7s | %8s %8s | %8s %8s %8s %8s | %8s | %10s\n", "picture", "preproc", "cuts",
-                "band map", "build", "solve", "assemble", "postproc", "band nodes");
+    std::printf("%-7s | %8s %8s (%6s %6s %6s %6s) | %8s %8s %8s %8s | %8s | %10s\n", "picture",
+                "preproc", "cuts", "models", "graphs", "first", "later", "band map", "build",
+                "solve", "assemble", "postproc", "band nodes");
     for (const std::string& row : engineRows) std::printf("%s\n", row.c_str());
     std::printf(
         "stages: load = picture and engine, gesture = stroke and marker, segment = labels and "
-        "the five cuts to the full-size mask, delivery = mask and outline, end = releases\n"
-        "ratio = ours / peer (target at 12MP <= 0.3); peak = resident bytes the request adds, "
+        "the five cuts to the full-size mask, delivery = mask and outline, end = releases; inside "
+        "cuts: the colour models, the working graph's builds and changes, the first max-flow and "
+        "the four later ones\n"
+        "ratio = ours / peer (target at 12MP <= 0.4); peak = resident bytes the request adds, "
         "per picture pixel (target <= 24); preview = painting the outlined preview of an "
         "interactive step (not part of the box cut)\n");
     return 0;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "HostDrawing.h"
+#include "HostEarlyResult.h"
 #include "HostErrors.h"
 #include "HostSession.h"
 #include "OutlineOrder.h"
@@ -49,15 +50,18 @@ int run(const char* call, Session& s, Request request, Running& running, bool ne
     preview.resize(s.pixels());
     copySourceImage(preview.data());
     if (newCut) beginNewCut();
-    switch (request) {
-        case Request::Segment:
-            processSegment(s.width, s.height, s.width, preview.data(), mask.data());
-            break;
-        case Request::TouchUp:
-            cutOutImage(s.width, s.height, s.width, preview.data(), mask.data());
-            break;
-        case Request::Undo: undo(preview.data(), mask.data()); break;
-        case Request::Redo: redo(preview.data(), mask.data()); break;
+    {
+        const EarlyResultHandOver early(s);
+        switch (request) {
+            case Request::Segment:
+                processSegment(s.width, s.height, s.width, preview.data(), mask.data());
+                break;
+            case Request::TouchUp:
+                cutOutImage(s.width, s.height, s.width, preview.data(), mask.data());
+                break;
+            case Request::Undo: undo(preview.data(), mask.data()); break;
+            case Request::Redo: redo(preview.data(), mask.data()); break;
+        }
     }
     running.leaveLibrary();
     const bool cancelled = running.cancelled();

@@ -9,6 +9,7 @@
 #include <sys/mman.h>
 #endif
 
+#include "HostEarlyResult.h"
 #include "HostErrors.h"
 #include "HostSession.h"
 #include "ZORVSEHost.h"
@@ -166,6 +167,7 @@ extern "C" void zorvseHostClose(void) {
     std::lock_guard<std::mutex> lock(sessionLock());
     deinitSegmentation();
     session() = Session{};
+    releaseEarlyResultBuffers();
 }
 
 extern "C" int zorvseHostReset(void) {

@@ -150,6 +150,59 @@ int zorvseHostCancel(void);
 /* 1 while a gesture runs (any thread may ask). */
 int zorvseHostBusy(void);
 
+/* ---- The early result of a cut ------------------------------------------- */
+/*
+ * A cut (box, outline, brush) on a picture larger than the library's working
+ * size (about 76800 pixels) runs in two steps: the cut of the working copy,
+ * then the object's edge cut again at full resolution, which at 12
+ * megapixels takes about as long again. A host that sets a handler is
+ * handed the first step's result as soon as it is ready, to show while the
+ * second runs:
+ *
+ *   static void showEarly(const ZORVSEHostEarlyResult* r, void* user) {
+ *       drawOutline(r->outlines, r->outlineValues);   // copy what it keeps
+ *   }
+ *   zorvseHostSetEarlyResultHandler(showEarly, view);
+ *   zorvseHostBoxCut(x1, y1, x2, y2);   // showEarly runs inside, then the final result
+ *
+ * The handler runs on the gesture's thread, inside the gesture call, at most
+ * once per gesture and before the call returns (not for a touch-up, undo or
+ * redo, nor on a picture at or below the working size). The early result is
+ * the working cut raised to the picture by nearest neighbour, combined with
+ * the result shown as the final one will be, without the full-resolution
+ * edge and the gesture's clean-up. It is not what the session shows and it
+ * never goes into the history: when the gesture returns with a result shown
+ * (zorvseHostShowsResult), the final result replaces it; when it returns
+ * CANCELLED or NO_RESULT, the session shows what it showed before the
+ * gesture, and the host draws that again.
+ *
+ * The buffers are the kit's and valid only during the call. The handler may
+ * call zorvseHostEarlyPreview (below), zorvseHostCancel (the gesture then
+ * returns CANCELLED) and zorvseHostBusy, and no other kit function: the
+ * gesture it runs in holds the kit, so any other call would wait for
+ * itself. NULL (the default) turns the early result off. The setting holds
+ * for every later gesture and picture until changed; `user` is passed back
+ * as given. The kit keeps the mask's buffer (a byte a pixel) from gesture to
+ * gesture; zorvseHostClose frees it.
+ */
+typedef struct ZORVSEHostEarlyResult {
+    int width, height;        /* the picture's size */
+    const uint8_t* mask;      /* width * height bytes, 1 = object, 0 = background */
+    const int32_t* outlines;  /* its outline in the flat form of zorvseHostOutlines */
+    int outlineValues;        /* the number of values in `outlines` */
+    long long objectPixels;   /* the number of object pixels in `mask` */
+} ZORVSEHostEarlyResult;
+
+typedef void (*ZORVSEHostEarlyResultHandler)(const ZORVSEHostEarlyResult* result, void* user);
+void zorvseHostSetEarlyResultHandler(ZORVSEHostEarlyResultHandler handler, void* user);
+
+/* Inside the handler only: writes the early result's preview, width * height
+ * words 0xFFRRGGBB, the picture with its outline painted in yellow (as
+ * zorvseHostPreview does for the result shown). Made only when asked for:
+ * at 12 megapixels it is 48 MB to write. `size` is the words `out` holds,
+ * checked as for zorvseHostPreview. Outside a handler: ZORVSE_HOST_BAD_STATE. */
+int zorvseHostEarlyPreview(uint32_t* out, size_t size);
+
 /* ---- What the session shows ----------------------------------------------- */
 
 /* 1 when a result is shown, else 0 (nothing yet, or undone past the first). */

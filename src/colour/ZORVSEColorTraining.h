@@ -41,7 +41,8 @@ void appendPixelSamples(const IplImage* image, const std::vector<int>& pixels, d
 // the samples, then each non-empty cluster becomes a component with its
 // weight, mean and biased covariance; components of empty clusters keep their
 // previous values. Ends with setDeterminant(). Fewer than five samples leave
-// the model untouched. Re-seeds the process-wide rand generator.
+// the model untouched. Uses no process-wide state: trainings of two models
+// may run side by side.
 void initModelWithKmeansZORV(const std::vector<pixelVal>& samples, ZORVSEColorModel& model);
 
 // initModelWithKmeansZORV(samples, model); the count is not used.

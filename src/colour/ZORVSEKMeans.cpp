@@ -8,12 +8,14 @@
 #include <cstdlib>
 #include <vector>
 
+#include "SeededDraw.h"
+
 namespace {
 
 constexpr int K = kKMeansClusters;
 constexpr int T = kKMeansThreads;
 
-// rand() yields 0 .. 2^31-1; this maps a draw onto [0, 1).
+// A draw is 0 .. 2^31-1; this maps it onto [0, 1).
 constexpr double kRandScale = 4.656612873077393e-10;  // 2^-31
 
 double squaredDistance(const double* a, const double* b) {
@@ -53,8 +55,7 @@ void chooseCentersKMeanspp(const double* data, int n, int k, int32_t* seeds) {
     }
     std::vector<double> D(static_cast<size_t>(n));
 
-    srand(static_cast<unsigned>(n));
-    seeds[0] = static_cast<int32_t>((n * kRandScale) * rand());
+    seeds[0] = static_cast<int32_t>((n * kRandScale) * seededDraw(static_cast<unsigned>(n)));
     assert(seeds[0] >= 0 && seeds[0] < n);
 
     double S = 0.0;
@@ -65,8 +66,7 @@ void chooseCentersKMeanspp(const double* data, int n, int k, int32_t* seeds) {
     }
 
     for (int c = 1; c < k; ++c) {
-        srand(seedFromSum(S));
-        const double t = (S * kRandScale) * rand();
+        const double t = (S * kRandScale) * seededDraw(seedFromSum(S));
         seeds[c] = pickByDistance(D, t);
         const double* seed = data + 3 * static_cast<size_t>(seeds[c]);
         S = 0.0;

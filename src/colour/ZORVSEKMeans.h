@@ -27,12 +27,11 @@ struct kMeansThreadArg {
 };
 
 // Chooses k seed indices into the n samples by k-means++: the first from
-// srand(n), every further one with probability proportional to the squared
-// distance to the nearest seed so far, drawing after srand(sum of those
-// distances, truncated). Draws are scaled by 2^-31. The result depends only
-// on the samples (and the C library's rand). Re-seeds the process-wide
-// generator: not to be run beside another user of rand. With n < 1 every
-// seed is 0 and the generator is left alone.
+// seededDraw(n), every further one with probability proportional to the
+// squared distance to the nearest seed so far, drawing seededDraw(sum of
+// those distances, truncated). Draws are scaled by 2^-31. The result depends
+// only on the samples; the process-wide generator is not used, so several
+// trainings may run at once. With n < 1 every seed is 0.
 void chooseCentersKMeanspp(const double* data, int n, int k, int32_t* seeds);
 
 // Thread entry: assigns samples [thread*q, thread*q + q) to their nearest

@@ -14,6 +14,7 @@
 #include <opencv2/core/core_c.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "ZORVSEColorModel.h"
@@ -194,6 +195,22 @@ class ZORVSEHybrid {
     // The full-size 0/255 result: upscaled labels, band pixels from the cut.
     IplImage* assembleRefinedMask(const BandLayout& band) const;
 
+    // ---- Early result ---------------------------------------------------------
+
+    // Working-size mask holding 1 for object -> new full-size 0/255 mask: the
+    // nearest-neighbour upscaling, merged with the shown result and with the
+    // unmarked pixels kept as for the final result (mergeWithPrevious,
+    // keepUnmarkedPixels), without the edge cut and the clean-up.
+    IplImage* earlyResultMask(const IplImage* mask) const;
+    // On a scaled picture, between the working cuts and the full-resolution
+    // step: hands earlyResultMask(mask) to m_earlyResultSink, when one is set
+    // and the segmentation is not cancelled.
+    void offerEarlyResult(const IplImage* mask);
+    // Takes the early result of the segmentation that runs (the image lives
+    // only for the call); empty: none is made. The request sets it for its
+    // own segmentation.
+    std::function<void(const IplImage* early)> m_earlyResultSink;
+
     // ---- Image tests and smoothness weight ---------------------------------
 
     int greyScaleTest(IplImage* image);  // 1 when the mean channel difference is < 1
@@ -245,6 +262,11 @@ class ZORVSEHybrid {
         double segment = 0;       // the whole of segment(), the stages below and the rest
         double preProcess = 0;    // trimming the working region
         double cuts = 0;          // the five working cuts and the choice among them
+        double models = 0;        //   of which the colour models' training and updates
+        double graphs = 0;        //   the working graph's build and its changes
+        double firstSolve = 0;    //   the first cut's max-flow
+        double resolves = 0;      //   the four later max-flows
+        double early = 0;         // the early result, made and handed over (0 without one)
         double bandLayout = 0;    // trimap, band box and numbering
         double bandBuild = 0;     // the band graph's links
         double bandSolve = 0;     // its max-flow

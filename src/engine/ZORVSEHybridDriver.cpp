@@ -2,6 +2,7 @@
 // result mask and the per-segmentation buffers.
 #include <opencv2/imgproc/imgproc_c.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 
@@ -70,6 +71,15 @@ bool regionHasNoBackground(const IplImage* labels, int x0, int y0, int w, int h)
 std::vector<int> boxBorderEvidence(const IplImage* cropLabels) {
     const BoxLabels box = findBoxLabels(cropLabels);
     return ringIsIncomplete(box) ? borderBandPixels(cropLabels, box) : std::vector<int>{};
+}
+
+// Both models trained from scratch at once: the training uses no shared
+// state, so each model comes out as if trained alone.
+void trainSideBySide(const std::vector<pixelVal>& fgSamples, const std::vector<pixelVal>& bgSamples,
+                     ZORVSEColorModel& fgModel, ZORVSEColorModel& bgModel) {
+    parallelSections(
+        std::min(2, maxThreads()), [&] { initModel(bgSamples, bgModel, kTrainingIterations); },
+        [&] { initModel(fgSamples, fgModel, kTrainingIterations); });
 }
 
 void releaseSamples(std::vector<pixelVal>& fg, std::vector<pixelVal>& bg) {
@@ -186,8 +196,7 @@ void ZORVSEHybrid::prepareModels(int iteration, CutSchedule& schedule,
         case kTrainModels:
             extractTrainingData(m_cropSrcImage, m_cropLabelImage, fgSamples, bgSamples);
             appendPixelSamples(m_cropSrcImage, m_borderBand, kBandSampleShare, bgSamples);
-            initModel(bgSamples, m_bgModel, kTrainingIterations);
-            initModel(fgSamples, m_fgModel, kTrainingIterations);
+            trainSideBySide(fgSamples, bgSamples, m_fgModel, m_bgModel);
             schedule.switchFlag = homogenousLamda(iteration);
             schedule.modelCode = kUpdateModels;
             m_terminalsStale = true;
@@ -207,11 +216,15 @@ void ZORVSEHybrid::prepareModels(int iteration, CutSchedule& schedule,
 void ZORVSEHybrid::cutOnce() {
     // The first cut builds the network; the later ones change the residual
     // network the last one left.
-    if (m_graphLambda > 0.0)
-        updateGraph();
-    else
+    const bool first = m_graphLambda <= 0.0;
+    StageClock clock;
+    if (first)
         constructGraphZORV();
+    else
+        updateGraph();
+    m_stageTimes.graphs += clock.lap();
     m_graph->maxFlow();
+    (first ? m_stageTimes.firstSolve : m_stageTimes.resolves) += clock.lap();
     updateLabelImage();
 }
 
@@ -247,7 +260,9 @@ IplImage* ZORVSEHybrid::segment() {
         ZORV_Stage("cut");
         bool stopped = cancelSegmentation() == 1;
         if (!stopped) {
+            StageClock models;
             prepareModels(i, schedule, fgSamples, bgSamples);
+            m_stageTimes.models += models.lap();
             stopped = cancelSegmentation() == 1;
         }
         if (!stopped) {
@@ -297,6 +312,9 @@ IplImage* ZORVSEHybrid::getObjMask() {
     }
     IplImage* result = mask;
     if (scaled) {
+        StageClock early;
+        offerEarlyResult(mask);
+        m_stageTimes.early = early.lap();
         ZORV_Stage("refinement");
         result = intelligentUpscaling(mask);
         cvReleaseImage(&mask);

@@ -102,9 +102,13 @@ void ZORVSEHybrid::keepUnmarkedPixels(IplImage* mask) const {
     const int w = mask->width, h = mask->height;
     parallelFor(teamFor(int64_t{w} * h, kGrainCheap), 0, h, [&](int y) {
         const uint8_t* m = ZORV_Row(marks, y);
-        const uint8_t* before = prev != nullptr ? ZORV_Row(prev, y) : nullptr;
         uint8_t* out = ZORV_Row(mask, y);
-        for (int x = 0; x < w; ++x)
-            if (m[x] == LABEL_UNKNOWN) out[x] = before != nullptr ? before[x] : 0;
+        // Branch-free selects, so that both loops run on vectors.
+        if (prev != nullptr) {
+            const uint8_t* before = ZORV_Row(prev, y);
+            for (int x = 0; x < w; ++x) out[x] = m[x] == LABEL_UNKNOWN ? before[x] : out[x];
+        } else {
+            for (int x = 0; x < w; ++x) out[x] = m[x] == LABEL_UNKNOWN ? 0 : out[x];
+        }
     });
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Delivery.h"
+#include "EarlyResult.h"
 #include "EntryGuard.h"
 #include "GestureCancel.h"
 #include "HeldPush.h"
@@ -53,6 +54,7 @@ IplImage* segmentGesture(IplImage* marker) {
     ZORV_Stage("labels");
     pHybrid->setLabelImage(marker, g_newCut ? ZORVSEHybrid::PreviousResult::Ignore
                                             : ZORVSEHybrid::PreviousResult::Refine);
+    const EarlyResultOffer early(*pHybrid);
     return pHybrid->segment();
 }
 

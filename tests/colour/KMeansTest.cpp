@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ColourTestSupport.h"
+#include "SeededDraw.h"
 #include "TestSeams.h"
 #include "ZORVSEKMeans.h"
 
@@ -87,11 +88,24 @@ TEST_F(KMeans, SeedingIsAFunctionOfTheSamples) {
     chooseCentersKMeanspp(data.data(), 6, K, again);
     EXPECT_TRUE(std::equal(seeds, seeds + K, again));
 
-    srand(6);
-    EXPECT_EQ(seeds[0], static_cast<int32_t>((6 * 4.656612873077393e-10) * rand()));
+    EXPECT_EQ(seeds[0], static_cast<int32_t>((6 * 4.656612873077393e-10) * seededDraw(6)));
     EXPECT_NE(seeds[0] == 5, seeds[1] == 5);
     for (int c = 2; c < K; ++c) EXPECT_EQ(seeds[c], 0) << c;
 }
+
+#ifdef __GLIBC__
+// The seeding's draws are those the C library's generator made before it
+// stopped using it, so the clusters (and every cut) stay as they were.
+TEST(SeededDraw, IsTheFirstRandAfterSrand) {
+    std::vector<unsigned> seeds = {0u,      1u,          2u,          6u,          127773u,
+                                   127774u, 2147483646u, 2147483647u, 2147483648u, 4294967295u};
+    for (unsigned s = 12345u, i = 0; i < 2000; ++i) seeds.push_back(s = s * 2654435761u + 40503u);
+    for (unsigned seed : seeds) {
+        srand(seed);
+        ASSERT_EQ(seededDraw(seed), rand()) << seed;
+    }
+}
+#endif
 
 TEST_F(KMeans, FiveIdenticalSamplesEndInClustersZeroAndFour) {
     std::vector<double> data = matrixOf(std::vector<pixelVal>(5, pixelVal{10, 20, 30}));

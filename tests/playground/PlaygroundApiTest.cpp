@@ -590,4 +590,59 @@ TEST(PlaygroundApiCancel, ACancelStopsTheRunningCutWithoutWaitingForIt) {
     EXPECT_EQ(server.stop(), 0);
 }
 
+TEST(PlaygroundApiEarly, ACutsQuickResultComesBeforeItsAnswerAndACancelAfterItKeepsTheShownOne) {
+    const fs::path big = fs::temp_directory_path() /
+                         ("zorvse-playground-early-" + std::to_string(getpid()) + ".png");
+    cv::Mat photo = cv::imread(kCoffee, cv::IMREAD_COLOR), large;
+    cv::resize(photo, large, {}, 4, 4, cv::INTER_LINEAR);
+    ASSERT_TRUE(cv::imwrite(big.string(), large, {cv::IMWRITE_PNG_COMPRESSION, 1}));
+    ServerProcess server(ZORVSE_CUT_PATH, {big.string()});
+    fs::remove(big);
+    ASSERT_GT(server.port(), 0);
+    Client gesture(server.port()), watcher(server.port());
+    using Clock = std::chrono::steady_clock;
+    const std::string box = R"({"x1": 288, "y1": 40, "x2": 1928, "y2": 1568})";
+
+    // The watcher asks first: it waits for the cut with its ticket.
+    Answer early;
+    Clock::time_point earlyAt;
+    std::thread watch([&] {
+        early = watcher.get("/api/early?ticket=5");
+        earlyAt = Clock::now();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const Answer cut = gesture.post("/api/box?ticket=5", box);
+    const Clock::time_point cutAt = Clock::now();
+    watch.join();
+    ASSERT_EQ(cut.value()["outcome"], "done") << cut.body;
+    ASSERT_EQ(early.status, 200) << early.body;
+    const json quick = early.value();
+    ASSERT_TRUE(quick["early"].is_object()) << early.body;
+    EXPECT_LT(earlyAt, cutAt);
+    EXPECT_GT(quick["early"]["outline"].size(), 0u);
+    EXPECT_NE(quick["early"]["outline"], cut.value()["outline"]);
+    EXPECT_GT(quick["early"]["objectPixels"].get<long long>(), 0);
+    // A cut without a ticket, or one that ended, has none to wait for.
+    EXPECT_EQ(watcher.get("/api/early?ticket=5").value()["early"], quick["early"]);
+    EXPECT_EQ(watcher.get("/api/early?ticket=4").value()["early"], nullptr);
+    EXPECT_EQ(watcher.get("/api/early").status, 400);
+
+    // A cancel once the quick result is out: the answer keeps the shown result.
+    Answer second;
+    std::thread cancelAfterQuick([&] {
+        if (watcher.get("/api/early?ticket=6").value()["early"].is_object())
+            watcher.post("/api/cancel", "");
+    });
+    second = gesture.post("/api/box?ticket=6", R"({"x1": 288, "y1": 40, "x2": 1100, "y2": 1568})");
+    cancelAfterQuick.join();
+    const json v = second.value();
+    if (v["outcome"] == "cancelled") {
+        EXPECT_EQ(v["outline"], cut.value()["outline"]);
+        EXPECT_EQ(v["canUndo"], false);
+    } else {
+        EXPECT_EQ(v["outcome"], "done") << second.body;  // done before the cancel reached it
+    }
+    EXPECT_EQ(server.stop(), 0);
+}
+
 }  // namespace

@@ -449,6 +449,11 @@ class PlaygroundPage(unittest.TestCase):
         self.wait_idle()
         self.assertEqual(self.shown_state()["lastGesture"]["outcome"], "done")
         self.assertFalse(self.spinner_shown())
+        # Its quick result was drawn before its answer, and is gone now.
+        entry = d.execute_script("return window.playground.log.at(-1)")
+        self.assertIn("earlyMs", entry)
+        self.assertLess(entry["earlyMs"], entry["ms"])
+        self.assertIsNone(d.execute_script("return window.playground.early"))
 
         # A second box cancelled with the spinner's button: the cut shown and
         # its history stay. Should the box end before the click lands (or

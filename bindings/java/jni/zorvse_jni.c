@@ -66,6 +66,9 @@ static int64_t nowNanos(void)
 /* Point lists up to this many values are copied onto the stack. */
 enum { STACK_POINTS = 512 };
 
+static JavaVM* javaVm;
+static jclass sessionClass;
+static jmethodID earlyResultMethod;
 static jclass illegalArgument;
 static jclass illegalState;
 static jclass nullPointer;
@@ -355,6 +358,45 @@ static jintArray JNICALL nativeOutlines(JNIEnv* env, jclass cls)
     return out;
 }
 
+/* ---- Early results ------------------------------------------------------ */
+
+/* The kit's handler, on the thread of the gesture (a Java thread inside a
+ * native gesture call): the quick result goes to Session.earlyResult as
+ * fresh arrays. An exception the listener throws stays pending and cancels
+ * the gesture; the native call then returns "cancelled" and Java throws it. */
+static void handEarlyResult(const ZORVSEHostEarlyResult* r, void* user)
+{
+    (void)user;
+    JNIEnv* env;
+    if ((*javaVm)->GetEnv(javaVm, (void**)&env, JNI_VERSION_1_6) != JNI_OK ||
+        (*env)->ExceptionCheck(env)) {
+        return;
+    }
+    jsize pixels = (jsize)((int64_t)r->width * r->height);
+    jbyteArray mask = (*env)->NewByteArray(env, pixels);
+    jintArray outlines = mask ? (*env)->NewIntArray(env, r->outlineValues) : NULL;
+    if (outlines != NULL) {
+        (*env)->SetByteArrayRegion(env, mask, 0, pixels, (const jbyte*)r->mask);
+        (*env)->SetIntArrayRegion(env, outlines, 0, r->outlineValues, (const jint*)r->outlines);
+        (*env)->CallStaticVoidMethod(env, sessionClass, earlyResultMethod, mask, outlines);
+    }
+    if ((*env)->ExceptionCheck(env)) {
+        zorvseHostCancel();
+    }
+    if (mask != NULL) {
+        (*env)->DeleteLocalRef(env, mask);
+    }
+    if (outlines != NULL) {
+        (*env)->DeleteLocalRef(env, outlines);
+    }
+}
+
+static void JNICALL nativeSetEarlyResult(JNIEnv* env, jclass cls, jboolean on)
+{
+    (void)env, (void)cls;
+    zorvseHostSetEarlyResultHandler(on ? handEarlyResult : NULL, NULL);
+}
+
 static jint JNICALL nativeOuterOutlines(JNIEnv* env, jclass cls)
 {
     (void)cls;
@@ -369,6 +411,7 @@ static jint JNICALL nativeOuterOutlines(JNIEnv* env, jclass cls)
 static void JNICALL nativeClose(JNIEnv* env, jclass cls)
 {
     (void)env, (void)cls;
+    zorvseHostSetEarlyResultHandler(NULL, NULL);
     zorvseHostClose();
 }
 
@@ -401,6 +444,7 @@ static const JNINativeMethod sessionMethods[] = {
     {"nativeBusy", "()Z", (void*)nativeBusy},
     {"nativeMask", "()[B", (void*)nativeMask},
     {"nativeOutlines", "()[I", (void*)nativeOutlines},
+    {"nativeSetEarlyResult", "(Z)V", (void*)nativeSetEarlyResult},
     {"nativeOuterOutlines", "()I", (void*)nativeOuterOutlines},
     {"nativeClose", "()V", (void*)nativeClose},
 };
@@ -442,6 +486,12 @@ JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void* reserved)
         !(noResult = globalClass(env, "org/zorvse/NoResultException"))) {
         return JNI_ERR;
     }
+    javaVm = vm;
+    if (!(sessionClass = globalClass(env, "org/zorvse/Session")) ||
+        !(earlyResultMethod =
+              (*env)->GetStaticMethodID(env, sessionClass, "earlyResult", "([B[I)V"))) {
+        return JNI_ERR;
+    }
     if (!registerClass(env, "org/zorvse/Session", sessionMethods,
                        (int)(sizeof sessionMethods / sizeof sessionMethods[0]))) {
         return JNI_ERR;
@@ -462,7 +512,8 @@ JNIEXPORT void JNICALL JNI_OnUnload(JavaVM* vm, void* reserved)
     if ((*vm)->GetEnv(vm, (void**)&env, JNI_VERSION_1_6) != JNI_OK) {
         return;
     }
-    jclass* classes[] = {&illegalArgument, &illegalState, &nullPointer, &outOfMemory, &noResult};
+    jclass* classes[] = {&sessionClass, &illegalArgument, &illegalState, &nullPointer,
+                         &outOfMemory, &noResult};
     for (size_t i = 0; i < sizeof classes / sizeof classes[0]; i++) {
         if (*classes[i] != NULL) {
             (*env)->DeleteGlobalRef(env, *classes[i]);

@@ -1,6 +1,8 @@
 #include "Session.h"
 
 #include <cstdint>
+#include <cstring>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -43,9 +45,41 @@ py::list contourArrays(const std::vector<std::int32_t>& flat) {
     return out;
 }
 
+// The gesture that is being handed its early result, on the thread that
+// runs it; calls back into the session from the callback are refused.
+struct EarlyCall {
+    py::object callback;
+    std::exception_ptr raised;  // what the callback raised
+};
+thread_local bool t_inEarlyCallback = false;
+
+// The kit's handler: the early result as numpy arrays for the callback,
+// with the GIL taken back for it. An exception in the callback cancels the
+// gesture, which then raises it.
+void handEarlyResult(const ZORVSEHostEarlyResult* r, void* user) {
+    EarlyCall& call = *static_cast<EarlyCall*>(user);
+    py::gil_scoped_acquire gil;
+    if (call.raised) return;
+    try {
+        py::array_t<bool> mask({static_cast<py::ssize_t>(r->height), static_cast<py::ssize_t>(r->width)});
+        // The kit's 1 = object, 0 = background are numpy's bool bytes.
+        std::memcpy(mask.mutable_data(), r->mask, static_cast<size_t>(r->width) * r->height);
+        const std::vector<std::int32_t> flat(r->outlines, r->outlines + r->outlineValues);
+        py::list outlines = contourArrays(flat);
+        t_inEarlyCallback = true;
+        struct Leave {
+            ~Leave() { t_inEarlyCallback = false; }
+        } leave;
+        call.callback(std::move(mask), std::move(outlines));
+    } catch (py::error_already_set&) {
+        call.raised = std::current_exception();
+        zorvseHostCancel();
+    }
+}
+
 }  // namespace
 
-Session::Session() { claimPicture(this); }
+Session::Session() : m_early(py::none()) { claimPicture(this); }
 
 Session::~Session() {
     try {
@@ -56,6 +90,8 @@ Session::~Session() {
 }
 
 void Session::requireOpen(const char* call) const {
+    if (t_inEarlyCallback)
+        raiseStateError(std::string(call) + ": cannot be called from the early-result callback (the gesture is still running)");
     if (!m_open) raiseStateError(std::string(call) + ": the session is closed");
 }
 
@@ -79,6 +115,32 @@ void Session::gesture(const char* call, F&& kitWork) {
     raiseIfFailed(run(call, [&] { return kitCall(kitWork); }), call);
 }
 
+template <class F>
+void Session::cut(const char* call, F&& kitWork) {
+    if (m_early.is_none()) return gesture(call, std::forward<F>(kitWork));
+    requireOpen(call);
+    EarlyCall early{m_early, nullptr};
+    // The handler is set and cleared with the gesture, under the session's lock.
+    struct Handler {
+        explicit Handler(EarlyCall& e) { zorvseHostSetEarlyResultHandler(handEarlyResult, &e); }
+        ~Handler() { zorvseHostSetEarlyResultHandler(nullptr, nullptr); }
+    };
+    const KitStatus status = run(call, [&] {
+        const Handler handler(early);
+        return kitCall(kitWork);
+    });
+    if (early.raised) std::rethrow_exception(early.raised);
+    raiseIfFailed(status, call);
+}
+
+void Session::setEarlyResult(const py::object& callback) {
+    requireOpen("Session.set_early_result");
+    if (!callback.is_none() && !PyCallable_Check(callback.ptr()))
+        throw py::type_error("Session.set_early_result: the callback must be callable or None, not " +
+                             std::string(py::str(py::type::of(callback).attr("__name__"))));
+    m_early = callback;
+}
+
 void Session::load(const py::object& image, const py::object& order) {
     const ImageArgument img = imageArgument("Session.load", image, order);
     raiseIfFailed(run("Session.load", [&] { return loadPicture(img); }), "Session.load");
@@ -88,7 +150,7 @@ void Session::boxCut(const py::object& rect) {
     const char* call = "Session.box_cut";
     const bool centred = rect.is_none();
     const RectArgument given = centred ? RectArgument{} : rectArgument(call, rect);
-    gesture(call, [&] {
+    cut(call, [&] {
         // Without a rectangle: the centred box of the picture loaded now.
         const RectArgument r = centred ? centredBox(zorvseHostWidth(), zorvseHostHeight()) : given;
         return zorvseHostBoxCut(r.x1, r.y1, r.x2, r.y2);
@@ -98,14 +160,14 @@ void Session::boxCut(const py::object& rect) {
 void Session::outline(const py::object& points, const py::object& add) {
     const std::vector<std::int32_t> xy = pointsArgument("Session.outline", points);
     const bool adds = boolArgument("Session.outline", "add", add);
-    gesture("Session.outline", [&] { return zorvseHostOutline(xy.data(), static_cast<int>(xy.size()), adds); });
+    cut("Session.outline", [&] { return zorvseHostOutline(xy.data(), static_cast<int>(xy.size()), adds); });
 }
 
 void Session::brush(const py::object& points, const py::object& radius, const py::object& foreground) {
     const std::vector<std::int32_t> xy = pointsArgument("Session.brush", points);
     const int r = intArgument("Session.brush", "radius", radius);
     const bool fg = boolArgument("Session.brush", "foreground", foreground);
-    gesture("Session.brush", [&] { return zorvseHostBrush(xy.data(), static_cast<int>(xy.size()), r, fg); });
+    cut("Session.brush", [&] { return zorvseHostBrush(xy.data(), static_cast<int>(xy.size()), r, fg); });
 }
 
 void Session::touchUp(const py::object& points, const py::object& radius, const py::object& foreground) {
@@ -263,6 +325,7 @@ void bindSession(py::module_& m) {
         .def("preview", &Session::preview, py::arg("order"))
         .def_property_readonly("shape", &Session::shape)
         .def_property_readonly("closed", &Session::closed)
+        .def("set_early_result", &Session::setEarlyResult, py::arg("callback"))
         .def("close", &Session::close);
 }
 

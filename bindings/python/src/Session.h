@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "KitCall.h"
@@ -47,6 +48,8 @@ public:
     pybind11::object shape();
     void close();
     bool closed() const { return !m_open; }
+    // callback(mask, outlines) or None: see zorvse.Session.set_early_result.
+    void setEarlyResult(const pybind11::object& callback);
 
 private:
     void requireOpen(const char* call) const;
@@ -61,8 +64,14 @@ private:
     template <class F>
     void gesture(const char* call, F&& kitWork);
 
+    // Runs a cutting gesture (box, outline, brush), handing its early result
+    // to the early-result callback when one is set.
+    template <class F>
+    void cut(const char* call, F&& kitWork);
+
     std::mutex m_calls;
     std::atomic<bool> m_open{true};
+    pybind11::object m_early;  // the early-result callback, or None
 };
 
 // Registers zorvse.Session.

@@ -13,7 +13,7 @@ from __future__ import annotations
 
 import logging
 import sys
-from typing import TYPE_CHECKING, Any, List, NamedTuple, Optional, Sequence, Tuple, Union
+from typing import TYPE_CHECKING, Any, Callable, List, NamedTuple, Optional, Sequence, Tuple, Union
 
 try:
     from . import _zorvse
@@ -181,6 +181,28 @@ class Session(_zorvse.Session):
         foreground=True marks object, False background; the cut is refined
         around it."""
         _zorvse.Session.brush(self, points, radius, foreground)
+
+    def set_early_result(self, callback: Optional[Callable[[Any, List[Any]], None]]) -> None:
+        """Asks to be shown each cut's quick result before its final one.
+
+        On a picture larger than the library's working size (about 76800
+        pixels) a cut (box_cut, outline, brush) first cuts a small copy, then
+        cuts the object's edge again at full resolution, which on a large
+        photo takes about as long again. With a callback set, each such cut
+        calls callback(mask, outlines) with the first step's result as soon
+        as it is ready: an H x W bool mask (True = object) and the list of
+        contours outlines() would give, scaled to the picture. The callback
+        runs on the thread of the gesture, with the GIL, before the gesture
+        returns; it may call cancel() and busy(), and any other method of the
+        session raises zorvse.StateError (the gesture is still running).
+
+        The quick result is never shown by the session nor kept in its
+        history: when the gesture returns, mask() is its final result; when it
+        raises zorvse.Cancelled or zorvse.NoResult, the session shows what it
+        showed before the gesture. An exception raised by the callback cancels
+        the gesture, which then raises that exception. None turns it off.
+        """
+        _zorvse.Session.set_early_result(self, callback)
 
     def touch_up(self, points: Points, radius: int, foreground: bool = True) -> None:
         """The same brush applied straight onto the mask shown, without a cut."""

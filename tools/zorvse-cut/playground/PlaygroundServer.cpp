@@ -49,6 +49,15 @@ bool hasBody(const httplib::Request& req) {
     return req.has_header("Content-Length") || req.has_header("Transfer-Encoding");
 }
 
+// The page's ticket for a cut (?ticket=K), 0 without one or when malformed.
+long long ticketOf(const httplib::Request& r) {
+    if (!r.has_param("ticket")) return 0;
+    const std::string text = r.get_param_value("ticket");
+    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos)
+        return 0;
+    return std::stoll(text);
+}
+
 std::vector<Route> apiRoutes(PlaygroundSession& s) {
     return {
         {"POST", "/api/upload",
@@ -58,15 +67,18 @@ std::vector<Route> apiRoutes(PlaygroundSession& s) {
              return s.upload(*f.bytes, f.name, f.contentType);
          }},
         {"POST", "/api/open", [&s](const httplib::Request& r) { return s.open(r.body); }},
-        {"POST", "/api/box", [&s](const httplib::Request& r) { return s.box(r.body); }},
-        {"POST", "/api/outline", [&s](const httplib::Request& r) { return s.outline(r.body); }},
-        {"POST", "/api/brush", [&s](const httplib::Request& r) { return s.brush(r.body); }},
+        {"POST", "/api/box", [&s](const httplib::Request& r) { return s.box(r.body, ticketOf(r)); }},
+        {"POST", "/api/outline",
+         [&s](const httplib::Request& r) { return s.outline(r.body, ticketOf(r)); }},
+        {"POST", "/api/brush",
+         [&s](const httplib::Request& r) { return s.brush(r.body, ticketOf(r)); }},
         {"POST", "/api/touchup", [&s](const httplib::Request& r) { return s.touchUp(r.body); }},
         {"POST", "/api/undo", [&s](const httplib::Request&) { return s.undo(); }},
         {"POST", "/api/redo", [&s](const httplib::Request&) { return s.redo(); }},
         {"POST", "/api/reset", [&s](const httplib::Request&) { return s.reset(); }},
         {"POST", "/api/cancel", [&s](const httplib::Request&) { return s.cancel(); }},
         {"GET", "/api/state", [&s](const httplib::Request&) { return s.state(); }},
+        {"GET", "/api/early", [&s](const httplib::Request& r) { return s.early(ticketOf(r)); }},
         {"GET", "/api/picture", [&s](const httplib::Request&) { return s.picture(); }},
         {"GET", "/api/mask.png", [&s](const httplib::Request&) { return s.mask(); }},
         {"GET", "/api/mask.raw", [&s](const httplib::Request&) { return s.rawMask(); }},

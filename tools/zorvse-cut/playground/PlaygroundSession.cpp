@@ -74,6 +74,26 @@ std::string isoTime(std::chrono::system_clock::time_point t) {
     return text;
 }
 
+// The span of a cut with the page's ticket on the quick-result board.
+class Ticket {
+public:
+    Ticket(EarlyResults& board, long long ticket) : board_(board), ticket_(ticket) {
+        if (ticket_ > 0) board_.begin(ticket_);
+    }
+    ~Ticket() {
+        if (ticket_ > 0) board_.end(ticket_);
+    }
+    Ticket(const Ticket&) = delete;
+    Ticket& operator=(const Ticket&) = delete;
+
+private:
+    EarlyResults& board_;
+    long long ticket_;
+};
+
+// A quick result is waited for this long at most.
+constexpr std::chrono::milliseconds kEarlyWait{10000};
+
 std::string baseName(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -174,8 +194,9 @@ Reply PlaygroundSession::runGesture(const char* verb, Call call) {
     return jsonReply(200, std::move(body));
 }
 
-Reply PlaygroundSession::box(const std::string& body) {
+Reply PlaygroundSession::box(const std::string& body, long long ticket) {
     std::lock_guard<std::mutex> hold(lock_);
+    const Ticket cut(early_, ticket);
     if (bgr_.empty()) return noPicture("box");
     BoxRequest r;
     const std::string error = parseBoxRequest(body, bgr_.cols, bgr_.rows, r);
@@ -183,8 +204,9 @@ Reply PlaygroundSession::box(const std::string& body) {
     return runGesture("box", [&] { return zorvseHostBoxCut(r.x1, r.y1, r.x2, r.y2); });
 }
 
-Reply PlaygroundSession::outline(const std::string& body) {
+Reply PlaygroundSession::outline(const std::string& body, long long ticket) {
     std::lock_guard<std::mutex> hold(lock_);
+    const Ticket cut(early_, ticket);
     if (bgr_.empty()) return noPicture("outline");
     OutlineRequest r;
     const std::string error = parseOutlineRequest(body, bgr_.cols, bgr_.rows, r);
@@ -194,12 +216,16 @@ Reply PlaygroundSession::outline(const std::string& body) {
     });
 }
 
-Reply PlaygroundSession::brush(const std::string& body) { return brushGesture("brush", body, false); }
+Reply PlaygroundSession::brush(const std::string& body, long long ticket) {
+    return brushGesture("brush", body, false, ticket);
+}
 
-Reply PlaygroundSession::touchUp(const std::string& body) { return brushGesture("touchup", body, true); }
+Reply PlaygroundSession::touchUp(const std::string& body) { return brushGesture("touchup", body, true, 0); }
 
-Reply PlaygroundSession::brushGesture(const char* verb, const std::string& body, bool touchUp) {
+Reply PlaygroundSession::brushGesture(const char* verb, const std::string& body, bool touchUp,
+                                      long long ticket) {
     std::lock_guard<std::mutex> hold(lock_);
+    const Ticket cut(early_, ticket);
     if (bgr_.empty()) return noPicture(verb);
     BrushRequest r;
     const std::string error = parseBrushRequest(verb, body, bgr_.cols, bgr_.rows, r);
@@ -233,6 +259,11 @@ Reply PlaygroundSession::cancel() {
     // already kept its result), and nothing stays pending for the next one.
     const bool stopping = zorvseHostCancel() == 1;
     return jsonReply(200, stopping ? "{\"cancelRequested\":true}" : "{\"cancelRequested\":false}");
+}
+
+Reply PlaygroundSession::early(long long ticket) {
+    if (ticket <= 0) return errorReply(400, "early: the ticket must be a positive integer");
+    return jsonReply(200, early_.await(ticket, kEarlyWait));
 }
 
 Reply PlaygroundSession::state() {

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "EarlyResults.h"
+
 inline constexpr const char* kJsonType = "application/json; charset=utf-8";
 
 struct Reply {
@@ -48,15 +50,20 @@ public:
     Reply upload(const std::string& bytes, const std::string& name = "",
                  const std::string& contentType = "");
     Reply open(const std::string& body);
-    Reply box(const std::string& body);
-    Reply outline(const std::string& body);
-    Reply brush(const std::string& body);
+    // `ticket`: the page's number for the cut, under which GET /api/early
+    // finds its quick result (0: none asked for).
+    Reply box(const std::string& body, long long ticket = 0);
+    Reply outline(const std::string& body, long long ticket = 0);
+    Reply brush(const std::string& body, long long ticket = 0);
     Reply touchUp(const std::string& body);
     Reply undo();
     Reply redo();
     Reply reset();
     Reply cancel();
     Reply state();
+    // The quick result of the cut with `ticket`, once there (no lock: the
+    // cut holds it); see EarlyResults.
+    Reply early(long long ticket);
 
     Reply picture();
     Reply mask();
@@ -78,7 +85,7 @@ private:
     template <class Call>
     Reply runGesture(const char* verb, Call call);
     // A brush through the cut, or the same strokes as a touch-up.
-    Reply brushGesture(const char* verb, const std::string& body, bool touchUp);
+    Reply brushGesture(const char* verb, const std::string& body, bool touchUp, long long ticket);
     Reply noPicture(const char* verb) const;
     std::string stateJson() const;   // needs the lock
     std::string shownOutline() const;  // needs the lock
@@ -92,4 +99,5 @@ private:
     std::string bytes_, type_, name_;
     int index_ = -1;  // of files_, -1 for an upload or no picture
     LastGesture last_;
+    EarlyResults early_;
 };

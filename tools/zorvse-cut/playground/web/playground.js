@@ -11,6 +11,8 @@ const overlayContext = overlay.getContext("2d");
 const page = {
   state: null,          // the server's last state
   outline: [],          // contours of the shown result, [[x, y], ...] each
+  early: null,          // contours of the running cut's quick result, shown until its answer
+  ticket: Date.now(),   // the number of the last cut sent, for its quick result
   image: null,          // the photo, decoded
   cutout: null,         // its ImageData, whose alpha the cut-out view sets
   mask: null,           // the shown mask, one byte a pixel (255 = object)
@@ -82,7 +84,30 @@ function enqueue(work) {
   return page.queue;
 }
 
-// A gesture: shows the spinner while it runs, then the result.
+// The cut whose quick result the page shows: on a large photo the server has
+// the box's cut of a small copy long before the full-resolution edge is done.
+// (Outlines and brushes have one too, but they end soon after it: showing it
+// would only delay their final result.)
+const CUTS = ["/api/box"];
+
+// Waits beside the cut for its quick result and shows it, unless the cut's
+// own answer came first; resolves when done or aborted.
+async function showQuickResult(ticket, signal, entry, start) {
+  try {
+    const response = await fetch(`/api/early?ticket=${ticket}`, { signal });
+    const answer = response.ok ? await response.json() : null;
+    if (!answer || !answer.early || signal.aborted) return;
+    page.early = answer.early.outline;
+    entry.earlyMs = performance.now() - start;
+    document.body.dataset.early = String(ticket);
+    renderOverlay();
+  } catch (e) {
+    // Aborted by the cut's answer, or the server went away: nothing to show.
+  }
+}
+
+// A gesture: shows the spinner while it runs, the quick result of a cut as
+// soon as it is there, then the result.
 function sendGesture(path, body) {
   return enqueue(async () => {
     const entry = { path, body: body === undefined ? null : body };
@@ -91,10 +116,19 @@ function sendGesture(path, body) {
     if (path !== "/api/box") page.box = null;
     const start = performance.now();
     const spinner = setTimeout(() => { $("busy").hidden = false; }, 150);
-    const answer = await api("POST", path, body);
+    const ticket = CUTS.includes(path) ? ++page.ticket : 0;
+    const posted = api("POST", ticket ? `${path}?ticket=${ticket}` : path, body);
+    const quick = ticket ? new AbortController() : null;
+    if (quick) showQuickResult(ticket, quick.signal, entry, start);
+    const answer = await posted;
+    if (quick) quick.abort();
     clearTimeout(spinner);
     $("busy").hidden = true;
+    // The answer replaces the quick result: the cut's own, or after a cancel
+    // what was shown before.
+    page.early = null;
     if (answer) await showGestureAnswer(answer);
+    else renderOverlay();
     // From sending to the result drawn: what the user waits for.
     entry.ms = performance.now() - start;
   });
@@ -266,7 +300,7 @@ function renderOverlay() {
   c.lineCap = "round";
   c.strokeStyle = "#ffff00";
   c.lineWidth = 2 * scale;
-  for (const contour of page.outline) {
+  for (const contour of page.early || page.outline) {
     if (contour.length < 2) continue;
     c.beginPath();
     c.moveTo(contour[0][0] + 0.5, contour[0][1] + 0.5);

@@ -50,6 +50,13 @@ import java.util.List;
  * UI thread while a worker thread runs the gesture (a cut of a 12-megapixel
  * photo takes about a second).
  *
+ * <p><b>Quick results.</b> On a large photo a cut takes two steps: a cut
+ * of a small copy of the picture, then the object's edge cut again at full
+ * resolution, which takes about as long again. A listener set with
+ * {@link #setEarlyResultListener} is shown the first step's result as soon as
+ * it is ready, to draw while the second runs; the gesture's result (or, after
+ * a cancel, what the session showed before) then replaces it.
+ *
  * <p><b>Log.</b> The library writes its log to standard error (to logcat on
  * Android). Sessions keep it off: everything a call has to say comes back
  * as its result or exception, with the library's message (the log would
@@ -81,6 +88,9 @@ public final class Session implements AutoCloseable {
     private static Session openSession;
 
     private volatile boolean closed;
+    private EarlyResultListener earlyListener;
+    // True while the listener runs, inside a gesture of this session.
+    private boolean inEarlyResult;
     private BoxWarning lastWarning;
     private String lastWarningMessage;
 
@@ -216,6 +226,24 @@ public final class Session implements AutoCloseable {
         return nativeBrush(xy, radius, foreground, true);
     }
 
+    /**
+     * Asks to be shown each cut's quick result ({@link #boxCut},
+     * {@link #outline}, {@link #brush}; not {@link #touchUp}) before its final
+     * one; {@code null} turns it off. On a picture larger than the library's
+     * working size (about 76800 pixels) each such cut calls the listener once,
+     * on the thread that runs the cut, as soon as the cut of the working copy
+     * is done and before the edge is cut again at full resolution. The quick
+     * result is never what the session shows nor in its history: when the
+     * gesture returns {@code true}, {@link #mask()} is its final result; when
+     * it returns {@code false} (cancelled) or throws, the session shows what
+     * it showed before the gesture.
+     */
+    public synchronized void setEarlyResultListener(EarlyResultListener listener) {
+        ensureOpen();
+        earlyListener = listener;
+        nativeSetEarlyResult(listener != null);
+    }
+
     /** One step back in the history; past the first result the mask is empty. */
     public synchronized void undo() {
         ensureOpen();
@@ -330,7 +358,37 @@ public final class Session implements AutoCloseable {
         lastWarningMessage = null;
     }
 
+    /** Called by the native glue, on the thread of the gesture, with its quick result. */
+    private static void earlyResult(byte[] mask, int[] flatOutlines) {
+        Session session;
+        synchronized (OPEN_LOCK) {
+            session = openSession;
+        }
+        if (session != null) {
+            session.showEarly(mask, flatOutlines);
+        }
+    }
+
+    // Runs inside the gesture, which holds this session's monitor.
+    private void showEarly(byte[] mask, int[] flatOutlines) {
+        EarlyResultListener listener = earlyListener;
+        if (listener == null) {
+            return;
+        }
+        inEarlyResult = true;
+        try {
+            listener.onEarlyResult(mask, splitContours(flatOutlines));
+        } finally {
+            inEarlyResult = false;
+        }
+    }
+
     private void ensureOpen() {
+        if (inEarlyResult) {
+            throw new IllegalStateException(
+                    "Session: cannot be called from the early-result listener (the gesture is"
+                            + " still running)");
+        }
         if (closed) {
             throw new IllegalStateException("Session: the session is closed");
         }
@@ -392,6 +450,8 @@ public final class Session implements AutoCloseable {
     private static native byte[] nativeMask();
 
     private static native int[] nativeOutlines();
+
+    private static native void nativeSetEarlyResult(boolean on);
 
     private static native int nativeOuterOutlines();
 
