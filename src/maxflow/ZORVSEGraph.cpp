@@ -12,7 +12,8 @@ namespace {
 // Smallest allocation of either array, so that tiny grids need no special case.
 constexpr int kMinRecords = 16;
 constexpr int kCapsPerNode = 8;
-constexpr size_t kNodeBytes = sizeof(nodes) + sizeof(treeParent) + sizeof(int16_t);
+constexpr size_t kNodeBytes =
+    sizeof(nodes) + sizeof(treeParent) + sizeof(depthMark) + sizeof(int16_t);
 
 // Byte size of count elements of size bytes, or 0 when it does not fit the
 // allocator's unsigned size.
@@ -58,7 +59,8 @@ ZORVSEGraph::ZORVSEGraph(int nodeMax, int edgeMax, int width, int height, int nu
     const int64_t capValues =
         std::max<int64_t>(pairValues, static_cast<int64_t>(nodeMax) * kCapsPerNode) +
         static_cast<int64_t>(width + 2) * kCapsPerNode;
-    // One block holds the records, then the parent arcs, then the tree tags.
+    // One block holds the records, then the parent arcs, the depth marks and
+    // the tree tags.
     m_nodes = static_cast<nodes*>(allocateOrNull(nodeMax, kNodeBytes, "ZORVSEGraph", 53));
     m_caps = static_cast<float*>(allocateOrNull(capValues, sizeof(float), "ZORVSEGraph", 54));
     carveNodeArrays(nodeMax);
@@ -82,6 +84,10 @@ ZORVSEGraph::ZORVSEGraph(int nodeMax, int edgeMax, int width, int height, int nu
     m_orphanFirst = m_orphanLast = kNoLink;
     initGridTables(width);
     for (auto& stripe : m_folded) stripe.store(0.0f, std::memory_order_relaxed);
+    m_phaseCounter.store(1, std::memory_order_relaxed);
+    m_phaseClock = &m_phaseCounter;
+    m_phase = 0;
+    m_phaseEnd = 1;
 }
 
 ZORVSEGraph::ZORVSEGraph(int nodeMax, NeighbourTable, int numBlocks) {
@@ -114,7 +120,8 @@ ZORVSEGraph::ZORVSEGraph(int nodeMax, NeighbourTable, int numBlocks) {
         // Band graphs of large pictures run to hundreds of megabytes, touched
         // once by the builder and then at random by the solver.
         ZORV_AdviseHugePages(m_nodes, static_cast<unsigned long>(records * kNodeBytes));
-        ZORV_AdviseHugePages(m_caps, static_cast<unsigned long>(records * kCapsPerNode * sizeof(float)));
+        ZORV_AdviseHugePages(m_caps,
+                             static_cast<unsigned long>(records * kCapsPerNode * sizeof(float)));
         ZORV_AdviseHugePages(m_neighbours,
                              static_cast<unsigned long>(records * kCapsPerNode * sizeof(int32_t)));
         m_allocNodes = nodeMax;
@@ -135,6 +142,10 @@ ZORVSEGraph::ZORVSEGraph(int nodeMax, NeighbourTable, int numBlocks) {
     m_orphanFirst = m_orphanLast = kNoLink;
     initGridTables(1);
     for (auto& stripe : m_folded) stripe.store(0.0f, std::memory_order_relaxed);
+    m_phaseCounter.store(1, std::memory_order_relaxed);
+    m_phaseClock = &m_phaseCounter;
+    m_phase = 0;
+    m_phaseEnd = 1;
 }
 
 ZORVSEGraph::ZORVSEGraph(ZORVSEGraph* whole, int blockRow, int blockCol, int blockWidth,
@@ -143,6 +154,7 @@ ZORVSEGraph::ZORVSEGraph(ZORVSEGraph* whole, int blockRow, int blockCol, int blo
     m_capCount = whole->m_capCount;
     m_nodes = whole->m_nodes;
     m_parent = whole->m_parent;
+    m_marks = whole->m_marks;
     m_tree = whole->m_tree;
     m_nodeLast = whole->m_nodeLast;
     m_nodeMax = whole->m_nodeMax;
@@ -165,6 +177,11 @@ ZORVSEGraph::ZORVSEGraph(ZORVSEGraph* whole, int blockRow, int blockCol, int blo
     m_allocCaps = whole->m_allocCaps;
     initGridTables(m_gridWidth);
     for (auto& stripe : m_folded) stripe.store(0.0f, std::memory_order_relaxed);
+    // Phase numbers come from the whole graph's counter.
+    m_phaseCounter.store(1, std::memory_order_relaxed);
+    m_phaseClock = whole->m_phaseClock;
+    m_phase = 0;
+    m_phaseEnd = 1;
 }
 
 ZORVSEGraph::~ZORVSEGraph() {
@@ -181,11 +198,13 @@ ZORVSEGraph::~ZORVSEGraph() {
 void ZORVSEGraph::carveNodeArrays(int32_t count) {
     if (m_nodes == nullptr) {
         m_parent = nullptr;
+        m_marks = nullptr;
         m_tree = nullptr;
         return;
     }
     m_parent = reinterpret_cast<treeParent*>(m_nodes + count);
-    m_tree = reinterpret_cast<int16_t*>(m_parent + count);
+    m_marks = reinterpret_cast<depthMark*>(m_parent + count);
+    m_tree = reinterpret_cast<int16_t*>(m_marks + count);
 }
 
 void ZORVSEGraph::initGridTables(int width) {
@@ -216,6 +235,7 @@ void ZORVSEGraph::clearSearch(int32_t first, int32_t count) {
         m_nodes[i].nextActive = kNoLink;
         m_nodes[i].nextOrphan = kNoLink;
         m_parent[i] = {kNoParent, kNoLink};
+        m_marks[i] = {0, 0};  // 0 is never a phase number
         m_tree[i] = kFreeTree;
     }
 }
@@ -232,7 +252,8 @@ void ZORVSEGraph::clearFolding() {
 
 float ZORVSEGraph::takeFolding() {
     float sum = 0.0f;
-    for (int s = 0; s < usedFoldStripes(); ++s) {
+    const int used = usedFoldStripes();
+    for (int s = 0; s < used; ++s) {
         // Called between the filling and the solve, on one thread.
         std::atomic<float>& stripe = m_folded[s * kFoldStride];
         sum += stripe.load(std::memory_order_relaxed);
@@ -393,17 +414,20 @@ void ZORVSEGraph::sealBorders() {
     const int64_t padEnd = static_cast<int64_t>(n + w + 1) * kCapsPerNode;
     std::fill(m_caps + filled, m_caps + padEnd, kAbsentCap);
     // Top row: upper-left, up, upper-right.
-    for (int32_t i = 0; i < std::min(w, n); ++i)
-        std::fill(m_caps + 8 * i + 2, m_caps + 8 * i + 8, kAbsentCap);
+    for (int32_t i = 0; i < std::min(w, n); ++i) {
+        float* caps = m_caps + 8 * static_cast<int64_t>(i);
+        caps[2] = caps[3] = caps[4] = caps[5] = caps[6] = caps[7] = kAbsentCap;
+    }
     // First column: left, upper-left. Last column: upper-right. These also
     // stand for the right/lower-right arcs of the last column and the
     // lower-left arcs of the first column, which read them from the other end.
     for (int32_t rowStart = 0; rowStart < n; rowStart += w) {
-        std::fill(m_caps + 8 * rowStart, m_caps + 8 * rowStart + 4, kAbsentCap);
+        float* first = m_caps + 8 * static_cast<int64_t>(rowStart);
+        first[0] = first[1] = first[2] = first[3] = kAbsentCap;
         const int32_t last = rowStart + w - 1;
         if (last < n) {
-            m_caps[8 * last + 6] = kAbsentCap;
-            m_caps[8 * last + 7] = kAbsentCap;
+            m_caps[8 * static_cast<int64_t>(last) + 6] = kAbsentCap;
+            m_caps[8 * static_cast<int64_t>(last) + 7] = kAbsentCap;
         }
     }
 }
