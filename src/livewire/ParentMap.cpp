@@ -27,9 +27,9 @@ bool checkSearchInput(IplImage* image, IplImage* labels, int row, int column) {
 
 // The per-pixel state of one search, in raster order. No record per pixel is
 // built: the search reads each edge's cost from the two pixels' bytes when it
-// relaxes that edge (the same function as assign_weight, so the same value),
-// and only for pixels whose cost can still fall. A W x H picture takes 29
-// bytes a pixel (30 with labels) instead of a node record's 152.
+// relaxes that edge (the same function as assign_weight, so the same value).
+// A W x H picture takes 28 bytes a pixel (29 with labels) instead of a node
+// record's 152.
 struct SearchState {
     explicit SearchState(int64_t count)
         : parent(static_cast<size_t>(count)),
@@ -41,9 +41,9 @@ struct SearchState {
     SearchHeap queue;
 };
 
-// Bytes of search state per pixel: parent, cost, queue entry and slot, side.
+// Bytes of search state per pixel: parent, cost, queue record, side.
 constexpr uint64_t kStateBytesPerPixel =
-    sizeof(int32_t) + sizeof(double) + sizeof(Qnode) + sizeof(int32_t) + sizeof(uint8_t);
+    sizeof(int32_t) + sizeof(double) + sizeof(SearchHeap::Record) + sizeof(uint8_t);
 
 // A picture whose search state cannot fit the address space (on a 32-bit
 // target from about 70 million pixels on), or whose ids would not fit an
@@ -118,6 +118,7 @@ void runSearch(IplImage* image, SearchState& state, int32_t seed, double a) {
     int32_t* const parent = state.parent.data();
     double* const dist = state.dist.data();
     SearchHeap& queue = state.queue;
+    const int32_t count = W * H;
 
     // Per slot: id offset, byte offset and squared step length.
     int32_t idOffset[kNeighbourSlots];
@@ -143,33 +144,26 @@ void runSearch(IplImage* image, SearchState& state, int32_t seed, double a) {
             const int k = __builtin_ctz(slots);
             const int32_t v = u.id + idOffset[k];
             const double dv = dist[v];
-            if (!(dv > du)) continue;
-            if (sides != nullptr &&
-                edgeBlocked(static_cast<LabelSide>(sides[u.id]), static_cast<LabelSide>(sides[v])))
-                continue;
+            // alt is never below du, so a strictly cheaper alt also means dv
+            // was above du: v is still queued.
             const double alt = edgeCost(pu, pu + byteOffset[k], stepLength2[k], a) + du;
-            if (alt < dv) {
+            const bool blocked =
+                sides != nullptr &&
+                edgeBlocked(static_cast<LabelSide>(sides[u.id]), static_cast<LabelSide>(sides[v]));
+            if ((alt < dv) & !blocked) {
                 parent[v] = u.id;
                 dist[v] = alt;
                 queue.lower(queue.position(v), alt);
             }
         }
         // While the next pop sifts, fetch the deep heap slots where the first
-        // sift-up of its neighbours not reached yet starts. Neighbours are
-        // taken as raster offsets; across a row's end they name another
-        // pixel, which costs only a useless prefetch.
+        // sift-up of its neighbours starts. Neighbours are taken as raster
+        // offsets, clamped to the picture; across a row's end they name
+        // another pixel, which costs only a useless prefetch.
         if (!queue.empty()) {
-            const int32_t next = queue.top().id;
-            for (int k = 0; k < kNeighbourSlots; ++k) {
-                const int32_t v = next + idOffset[k];
-                if (v < 0 || v >= W * H || dist[v] != kNoPathCost) continue;
-                const int32_t slot = queue.position(v);
-                if (slot > 1) {
-                    __builtin_prefetch(queue.slotAddress(slot));
-                    __builtin_prefetch(queue.slotAddress(slot / 2));
-                    __builtin_prefetch(queue.slotAddress(slot / 4));
-                }
-            }
+            const int32_t next = queue.topId();
+            for (int k = 0; k < kNeighbourSlots; ++k)
+                queue.prefetchRise(std::min(std::max(next + idOffset[k], 0), count - 1));
         }
     }
 }
