@@ -222,7 +222,11 @@ void loadBlendedImageInfo(uint32_t* preview);
  *                        pixels, in order along the contour, only the end
  *                        points of straight runs), then -1
  * so *count = 2 * (total points + n) + 1. Without an outline: {0}, count 1.
- * Contours are outer boundaries and hole boundaries, in one flat list.
+ * Contours are outer boundaries and hole boundaries, in one flat list; an
+ * outer boundary runs counter-clockwise on the screen (x to the right, y
+ * down) and a hole's boundary clockwise, so the sign of the area a contour
+ * encloses tells them apart (one that encloses none, a line or a single
+ * pixel, is an outer boundary).
  * The caller owns the array and frees it with releasePathArray.
  * Call between requests, on the request thread. Null pointers are refused
  * and nothing is written or consumed.

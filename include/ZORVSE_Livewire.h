@@ -62,7 +62,7 @@
 // picture; seed outside the picture (including a column past the end of its
 // row, which is refused rather than read as a pixel of a later row).
 //
-// The search's per-pixel state is set up by the default OpenMP team, each
+// The search's per-pixel state is set up by the library's thread pool, each
 // thread taking one contiguous block of rows; the search itself runs on the
 // calling thread. Memory: 28 bytes per pixel (29 with labels) while the call
 // runs, the returned map included.

@@ -7,7 +7,6 @@
 // The update uses the labels a first cut might give: an ellipse inside the
 // box is object, the rest of the box probable background.
 #include <benchmark/benchmark.h>
-#include <omp.h>
 #include <opencv2/imgproc/imgproc_c.h>
 
 #include <cmath>
@@ -22,6 +21,7 @@
 #include "ZORVSEImage.h"
 #include "ZORVSELabels.h"
 #include "ZORVSEMarker.h"
+#include "ZORVSEPool.h"
 
 namespace {
 
@@ -122,7 +122,7 @@ void BM_UpdateModels(benchmark::State& state) {
         benchmark::DoNotOptimize(fgModel);
         benchmark::DoNotOptimize(bgModel);
     }
-    state.counters["threads"] = omp_get_max_threads();
+    state.counters["threads"] = maxThreads();
 }
 
 // GMMProb of one model at every pixel of the picture, on one thread.
@@ -142,25 +142,24 @@ void BM_GMMProbSweep(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
 
-// The same sweep split over rows on the OpenMP team, as graph construction does.
+// The same sweep split over rows on a team of the pool, as graph construction does.
 void BM_GMMProbSweepParallel(benchmark::State& state) {
     if (!ready(state)) return;
     Scene& s = scene();
     const ZORVSEColorModel& model = s.bgModel;
     std::vector<double> rowTotals(kHeight);
     for (auto _ : state) {
-#pragma omp parallel for schedule(static)
-        for (int y = 0; y < kHeight; ++y) {
+        parallelFor(maxThreads(), 0, kHeight, [&](int y) {
             const uint8_t* p = s.picture.ptr<uint8_t>(y);
             double total = 0.0;
             for (int x = 0; x < kWidth; ++x, p += 3)
                 total += model.GMMProb({double(p[0]), double(p[1]), double(p[2])});
             rowTotals[y] = total;
-        }
+        });
         benchmark::DoNotOptimize(rowTotals.data());
     }
     state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
-    state.counters["threads"] = omp_get_max_threads();
+    state.counters["threads"] = maxThreads();
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 //
 // The gesture is a box around the cup and saucer of the bundled coffee photo,
 // scaled with the picture. Figures are medians over the runs, in ms.
-#include <omp.h>
 #include <opencv2/imgproc/imgproc_c.h>
 
 #include <algorithm>
@@ -24,6 +23,7 @@
 #include "ZORVSELabels.h"
 #include "ZORVSEManageUndoRedo.h"
 #include "ZORVSEMarker.h"
+#include "ZORVSEPool.h"
 
 namespace {
 
@@ -138,8 +138,8 @@ int main(int argc, char** argv) {
     };
     const Variant variants[] = {{"photo", 0.0}, {"2 MP", 2.0}, {"12 MP", 12.0}};
 
-    std::printf("engine_bench: %s, %d runs, %d OpenMP threads, medians in ms\n\n", path.c_str(),
-                runs, omp_get_max_threads());
+    std::printf("engine_bench: %s, %d runs, %d threads, medians in ms\n\n", path.c_str(), runs,
+                maxThreads());
     std::printf("%-6s %-11s %-9s | %9s %9s %9s | %9s | %9s | %9s\n", "input", "size", "working",
                 "intializr", "work copy", "n-links", "labels", "segment", "mask");
     std::vector<Timings> all;

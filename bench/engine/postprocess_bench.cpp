@@ -12,13 +12,12 @@
 // Figures in ms: the median wall time, the fastest run and the median CPU
 // time of the calling thread; the mask is copied back before every run (not
 // timed).
-#include <omp.h>
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <opencv2/core.hpp>
 #include <opencv2/core/utility.hpp>
@@ -32,6 +31,7 @@
 #include "ZORVSEImage.h"
 #include "ZORVSELabels.h"
 #include "ZORVSEMarker.h"
+#include "ZORVSEPool.h"
 
 namespace {
 
@@ -103,9 +103,8 @@ struct Case {
 
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 11;
-    std::printf("machine: %u hardware threads; cv::getNumThreads() = %d; omp_get_max_threads() = %d\n",
-                std::thread::hardware_concurrency(), cv::getNumThreads(),
-                omp_get_max_threads());
+    std::printf("machine: %u hardware threads; cv::getNumThreads() = %d; maxThreads() = %d\n",
+                std::thread::hardware_concurrency(), cv::getNumThreads(), maxThreads());
     std::printf("mask %d x %d, median of %d runs, ms\n\n", kW, kH, runs);
 
     std::vector<Case> cases;

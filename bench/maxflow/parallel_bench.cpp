@@ -21,7 +21,6 @@
 // take turns within each run), the speed-up serial / parallel and whether
 // the labelling equals the serial one; last, a hash of the serial labelling,
 // to compare the labellings of two builds.
-#include <omp.h>
 #include <opencv2/imgproc/imgproc_c.h>
 
 #include <algorithm>
@@ -44,6 +43,7 @@
 #include "ZORVSELabels.h"
 #include "ZORVSEManageUndoRedo.h"
 #include "ZORVSEMarker.h"
+#include "ZORVSEPool.h"
 
 namespace {
 
@@ -203,8 +203,7 @@ Snapshot fullGrid(ZORVSEHybrid* engine, const cv::Mat& picture, const char* name
     g.addNode(W * H);
     const double lambda = engine->m_lambda, beta = engine->m_beta;
     const int dx[4] = {-1, -1, 0, 1}, dy[4] = {0, -1, -1, -1};
-#pragma omp parallel for schedule(static)
-    for (int y = 0; y < H; ++y)
+    parallelFor(maxThreads(), 0, H, [&](int y) {
         for (int x = 0; x < W; ++x) {
             const int i = y * W + x;
             const cv::Vec3b c = picture.at<cv::Vec3b>(y, x);
@@ -229,6 +228,7 @@ Snapshot fullGrid(ZORVSEHybrid* engine, const cv::Mat& picture, const char* name
                 pairs[2 * k] = pairs[2 * k + 1] = w;
             }
         }
+    });
     g.fillArcPairs(W * H);
     return take(name, g, W, H);
 }

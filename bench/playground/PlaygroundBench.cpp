@@ -213,11 +213,6 @@ void benchSize(const char* self, double megapixels, int runs) {
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "--kit") return kitMain(argv[2], std::atoi(argv[3]));
-    // Both sides, children of this one, get the same OpenMP wait policy. With
-    // the default one libgomp's idle threads spin for a time that depends on
-    // how many threads the process has, and on a loaded machine the direct
-    // side ran up to twice as slow as the same kit inside the server.
-    setenv("OMP_WAIT_POLICY", "passive", 0);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     std::printf("zorvse-cut serve against the host kit, each in a process of its own: medians\n"
                 "(OMP_WAIT_POLICY=%s).\n", std::getenv("OMP_WAIT_POLICY"));

@@ -7,6 +7,7 @@
 #include "HostDrawing.h"
 #include "HostErrors.h"
 #include "HostSession.h"
+#include "OutlineOrder.h"
 #include "ZORVSEHost.h"
 #include "ZORVSE_Lib.h"
 
@@ -15,7 +16,8 @@ namespace {
 
 enum class Request { Segment, TouchUp, Undo, Redo };
 
-// The outline the library kept for the result just delivered.
+// The outline the library kept for the result just delivered, outer edges
+// first.
 std::vector<int32_t> fetchOutlines() {
     int32_t* array = nullptr;
     int32_t count = 0;
@@ -23,7 +25,8 @@ std::vector<int32_t> fetchOutlines() {
     std::vector<int32_t> out;
     if (array && count > 0) out.assign(array, array + count);
     releasePathArray(array);
-    if (out.empty()) out.push_back(0);
+    std::string malformed;
+    if (out.empty() || orderOutlines(out.data(), out.size(), malformed) < 0) out.assign(1, 0);
     return out;
 }
 

@@ -12,6 +12,7 @@
 #include "HostErrors.h"
 #include "HostSession.h"
 #include "ZORVSEHost.h"
+#include "ZORVSETeam.h"
 #include "ZORVSE_Lib.h"
 
 namespace zorvse_host {
@@ -141,12 +142,12 @@ extern "C" int zorvseHostLoadBytes(int width, int height, const uint8_t* samples
             if (!fresh) return fail(ZORVSE_HOST_NO_MEMORY, "load: out of memory");
             words = fresh.get();
         }
-#pragma omp parallel for schedule(static)
-        for (int y = 0; y < height; ++y) {
+        parallelFor(teamFor(int64_t{width} * height, kGrainCheap), 0, height, [&](int y) {
             const uint8_t* row = samples + static_cast<size_t>(y) * rowBytes;
             uint32_t* out = words + static_cast<size_t>(y) * width;
-            for (int x = 0; x < width; ++x) out[x] = word(row + static_cast<size_t>(x) * channels, order);
-        }
+            for (int x = 0; x < width; ++x)
+                out[x] = word(row + static_cast<size_t>(x) * channels, order);
+        });
         return start("load", width, height, words);
     });
 }

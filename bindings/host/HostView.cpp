@@ -5,7 +5,9 @@
 
 #include "HostErrors.h"
 #include "HostSession.h"
+#include "OutlineOrder.h"
 #include "ZORVSEHost.h"
+#include "ZORVSETeam.h"
 
 using namespace zorvse_host;
 
@@ -49,8 +51,8 @@ extern "C" int zorvseHostMask(uint8_t* out, size_t size, uint8_t object, uint8_t
     }
     const uint8_t* in = s.shown.mask.data();
     const long long count = static_cast<long long>(n);
-#pragma omp parallel for schedule(static)
-    for (long long i = 0; i < count; ++i) out[i] = in[i] == kLibraryObject ? object : background;
+    parallelFor(teamFor(count, kGrainCheap), 0LL, count,
+                [&](long long i) { out[i] = in[i] == kLibraryObject ? object : background; });
     return succeed();
 }
 
@@ -73,4 +75,12 @@ extern "C" int zorvseHostOutlines(int32_t* out, int capacity) {
     std::copy_n(all.begin(), std::min<size_t>(all.size(), static_cast<size_t>(capacity)), out);
     succeed();
     return static_cast<int>(all.size());
+}
+
+extern "C" int zorvseHostOuterOutlines(void) {
+    std::lock_guard<std::mutex> lock(sessionLock());
+    const Session& s = session();
+    if (!s.loaded()) return -notLoaded("outerOutlines");
+    succeed();
+    return outerOutlines(s.shown.outlines);
 }

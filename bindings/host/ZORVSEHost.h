@@ -167,8 +167,19 @@ int zorvseHostPreview(uint32_t* out, size_t size);
  * may be NULL with capacity 0) and returns the total number of values, so
  * a caller asks once for the size and again with a buffer that big; a
  * negative value is a failure status, negated.
+ * The contours come in the order of zorvseHostOrderOutlines: the object's
+ * outer edges first, then the edges of its holes, each largest first.
  */
 int zorvseHostOutlines(int32_t* out, int capacity);
+
+/*
+ * How many of the contours of zorvseHostOutlines are outer edges: contours
+ * 0 .. k-1 of that list outline the object (or its separate parts), the
+ * rest are the edges of holes in it. 0 without a result; a negative value
+ * is a failure status, negated. Ask between gestures, as for the outline
+ * itself, so that both describe the same result.
+ */
+int zorvseHostOuterOutlines(void);
 
 /* ---- Drawing rules (shared by every host) -------------------------------- */
 /*
@@ -192,6 +203,24 @@ int zorvseHostDrawRemovingOutline(int width, int height, int32_t* marks, const i
                                   int count);
 int zorvseHostDrawBrush(int width, int height, int32_t* marks, const int32_t* xy, int count,
                         int radius, int32_t code);
+
+/* ---- Outline order (shared by every host) -------------------------------- */
+/*
+ * Orders an outline in the library's flat form (as fetch_path_array hands
+ * it out: [0] the number of contours n, then per contour its point count
+ * m, m pairs x, y and -1; `count` values in all) in place: the outer edges
+ * first, then the edges of holes, each kind largest first (by the area the
+ * contour encloses; among equal areas the one with more points first, then
+ * the order given). Returns the number k of outer edges: contours 0 .. k-1
+ * outline the object or its separate parts, contours k .. n-1 its holes. A
+ * list that does not follow the form is left as it was and refused with
+ * -ZORVSE_HOST_BAD_ARGUMENT.
+ * The library traces an outer edge counter-clockwise on the screen (x to
+ * the right, y down) and a hole's edge clockwise; a contour that encloses no
+ * area (a line or a single pixel) is an outer edge. zorvseHostOutlines
+ * hands out the shown outline in this order already.
+ */
+int zorvseHostOrderOutlines(int32_t* flat, int count);
 
 #ifdef __cplusplus
 }

@@ -51,7 +51,7 @@ void initModel(const std::vector<pixelVal>& fgSamples, const std::vector<pixelVa
                ZORVSEColorModel& fgModel, ZORVSEColorModel& bgModel, int iterations);
 
 // One hard-assignment step: every sample goes to the component under which it
-// is most likely (assignCluster, evaluated on the OpenMP team), then every
+// is most likely (assignCluster, evaluated on a team of the pool), then every
 // component that received samples is re-estimated from them; the others keep
 // their parameters and weight. Ends with setDeterminant(). The model must
 // hold a current inverse covariance on entry. When the label buffer cannot

@@ -11,12 +11,12 @@
 namespace {
 
 // Labels sample i with its most likely component, the samples split in
-// contiguous blocks over the OpenMP team (threads write disjoint slots).
+// contiguous blocks over the team (threads write disjoint slots).
 void assignAll(const std::vector<pixelVal>& samples, const ZORVSEColorModel& model,
                int32_t* labels) {
     const int n = static_cast<int>(samples.size());
-#pragma omp parallel for schedule(static) num_threads(teamFor(n, kGrainHeavy))
-    for (int i = 0; i < n; ++i) labels[i] = model.assignCluster(samples[i]);
+    parallelFor(teamFor(n, kGrainHeavy), 0, n,
+                [&](int i) { labels[i] = model.assignCluster(samples[i]); });
 }
 
 }  // namespace

@@ -67,14 +67,12 @@ void BandLayout::findUndecided(const IplImage* mask, const IplImage* wide, int r
         reachLo[c] = m_columnOf[std::max(0, runStart[c] - radius)];
         reachHi[c] = m_columnOf[std::min(W - 1, std::max(runStart[c], runStart[c + 1] - 1) + radius)];
     }
-#pragma omp parallel num_threads(teamFor(int64_t{H} * ws, kGrainCheap))
-    {
+    parallelRegion(teamFor(int64_t{H} * ws, kGrainCheap), [&](int t, int threads) {
         // Object pixels per working column over the working rows r0 .. r1 of
         // the current full row's window, as prefix sums over the columns.
         std::vector<int32_t> prefix(static_cast<size_t>(ws) + 1, 0);
         int r0 = -1, r1 = -1;
-#pragma omp for schedule(static)
-        for (int y = 0; y < H; ++y) {
+        forBlock(t, threads, 0, H, [&](int y) {
             const int top = m_rowOf[std::max(0, y - radius)];
             const int bottom = m_rowOf[std::min(H - 1, y + radius)];
             if (top != r0 || bottom != r1) {
@@ -112,8 +110,8 @@ void BandLayout::findUndecided(const IplImage* mask, const IplImage* wide, int r
                               m_columnOf[std::min(W - 1, x + radius)]))
                         add(x, x);
             }
-        }
-    }
+        });
+    });
 }
 
 bool BandLayout::build(const IplImage* mask, const IplImage* wide, int fullWidth, int fullHeight,
@@ -166,8 +164,7 @@ bool BandLayout::build(const IplImage* mask, const IplImage* wide, int fullWidth
     m_nodeCount = static_cast<int32_t>(next);
     m_columns.resize(static_cast<size_t>(next));
     m_codes.resize(static_cast<size_t>(next));
-#pragma omp parallel for schedule(static) num_threads(teamFor(next, kGrainCheap))
-    for (int y = ymin; y <= ymax; ++y) {
+    parallelFor(teamFor(next, kGrainCheap), ymin, ymax + 1, [&](int y) {
         const unsigned char* labels = ZORV_Row(mask, m_rowOf[y]);
         const std::vector<Run>& own = undecided[y];
         size_t u = 0;
@@ -181,7 +178,7 @@ bool BandLayout::build(const IplImage* mask, const IplImage* wide, int fullWidth
                               : labels[m_columnOf[x]] != 0 ? kTrimapForeground
                                                            : kTrimapBackground;
             }
-    }
+    });
     return true;
 }
 

@@ -1,7 +1,5 @@
 #include "ZORVSEBrushBand.h"
 
-#include <omp.h>
-
 #include <algorithm>
 #include <cassert>
 #include <cstdint>
@@ -51,21 +49,21 @@ int endOfMarks(const uint8_t* row, int x0, int w) {
 // reads a word at a time: a unit of work is a word.
 Box markedBox(const IplImage* marker) {
     const int w = marker->width, h = marker->height;
-    int x0 = w, y0 = h, x1 = 0, y1 = 0;
-    // clang-format off
-#pragma omp parallel for schedule(static) reduction(min : x0, y0) reduction(max : x1, y1) \
-    num_threads(teamFor(int64_t{w} * h / 8, kGrainCheap))
-    // clang-format on
-    for (int y = 0; y < h; ++y) {
+    const Box none{w, h, 0, 0};
+    const auto mark = [&](Box& b, int y) {
         const uint8_t* row = ZORV_Row(marker, y);
         const int first = maskrows::skipValue(row, 0, w, 0);
-        if (first == w) continue;
-        x0 = std::min(x0, first);
-        x1 = std::max(x1, endOfMarks(row, first, w));
-        y0 = std::min(y0, y);
-        y1 = std::max(y1, y + 1);
-    }
-    return {x0, y0, x1, y1};
+        if (first == w) return;
+        b.x0 = std::min(b.x0, first);
+        b.x1 = std::max(b.x1, endOfMarks(row, first, w));
+        b.y0 = std::min(b.y0, y);
+        b.y1 = std::max(b.y1, y + 1);
+    };
+    const auto join = [](const Box& a, const Box& b) {
+        return Box{std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1),
+                   std::max(a.y1, b.y1)};
+    };
+    return parallelReduce(teamFor(int64_t{w} * h / 8, kGrainCheap), 0, h, none, mark, join);
 }
 
 // b[j] = max(b[j], b[j + d]) for j in [0, n), d > 0, as a loop over rising j
@@ -167,12 +165,10 @@ bool growColumns(const IplImage* marker, const Box& marks, const Box& grown, int
     maxima.bytes = uninitialised(static_cast<size_t>(maxima.strips) * maxima.stripBytes());
     const int team = std::min(maxima.strips, teamFor(grown.area(), kGrainCheap));
     const Bytes scratch = uninitialised(static_cast<size_t>(team) * maxima.stripBytes());
-#pragma omp parallel for schedule(dynamic) num_threads(team)
-    for (int s = 0; s < maxima.strips; ++s) {
-        if (ZORV_RequestCancelled()) continue;
+    parallelForDynamic(team, 0, maxima.strips, 1, [&](int s) {
+        if (ZORV_RequestCancelled()) return;
         const int c0 = marks.x0 + s * kStripWidth, lanes = std::min(kStripWidth, marks.x1 - c0);
-        uint8_t* rows =
-            scratch.get() + static_cast<size_t>(omp_get_thread_num()) * maxima.stripBytes();
+        uint8_t* rows = scratch.get() + static_cast<size_t>(threadIndex()) * maxima.stripBytes();
         for (int i = 0; i < maxima.elements; ++i) {
             const int y = grown.y0 - r + i;
             uint8_t* e = rows + static_cast<size_t>(i) * kStripWidth;
@@ -186,7 +182,7 @@ bool growColumns(const IplImage* marker, const Box& marks, const Box& grown, int
             }
         }
         slidingMaxOfStrip(rows, maxima.strip(s), maxima.elements, 2 * r + 1);
-    }
+    });
     return !ZORV_RequestCancelled();
 }
 
@@ -202,10 +198,9 @@ bool growRows(IplImage* marker, const Box& marks, const Box& grown, int r,
     assert(lead >= r && trail >= r);
     const int team = teamFor(grown.area(), kGrainCheap);
     const Bytes scratch = uninitialised(static_cast<size_t>(team) * room);
-#pragma omp parallel for schedule(dynamic, 16) num_threads(team)
-    for (int i = 0; i < grown.height(); ++i) {
-        if (ZORV_RequestCancelled()) continue;
-        uint8_t* buf = scratch.get() + static_cast<size_t>(omp_get_thread_num()) * room;
+    parallelForDynamic(team, 0, grown.height(), 16, [&](int i) {
+        if (ZORV_RequestCancelled()) return;
+        uint8_t* buf = scratch.get() + static_cast<size_t>(threadIndex()) * room;
         std::memset(buf, 0, lead);
         for (int s = 0; s < maxima.strips; ++s)
             std::memcpy(buf + lead + s * kStripWidth,
@@ -213,7 +208,7 @@ bool growRows(IplImage* marker, const Box& marks, const Box& grown, int r,
         std::memset(buf + lead + marks.width(), 0, trail);
         slidingMaxOfRow(buf, padded, 2 * r + 1);
         writeGrownRow(ZORV_Row(marker, grown.y0 + i) + grown.x0, buf, grown.width(), brushed, band);
-    }
+    });
     return !ZORV_RequestCancelled();
 }
 

@@ -10,7 +10,6 @@
 // ring's side, and the ring pixels themselves are left out of the flow: the
 // cut of the undecided pixels is the same, and the solver never pushes flow
 // through them.
-#include <omp.h>
 
 #include <algorithm>
 #include <cassert>
@@ -18,6 +17,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "ZORVSEBandLayout.h"
 #include "ZORVSEGraph.h"
@@ -50,7 +50,7 @@ constexpr int kMaxBandBlocks = 8;
 
 int bandSolverBlocks(int32_t nodes) {
     if (nodes < kParallelBandNodes) return 0;
-    return std::min(omp_get_max_threads(), kMaxBandBlocks);
+    return std::min(maxThreads(), kMaxBandBlocks);
 }
 
 // Offsets of the eight neighbours in the neighbour table's order (left,
@@ -138,16 +138,16 @@ int ZORVSEHybrid::constructGraphTrimapZORV(const BandLayout& band) {
     const int32_t none = graph->sentinelNode();
     int32_t* neighbours = graph->neighbourTable();
 
-#pragma omp parallel num_threads(teamFor(n, kGrainHeavy))
-    {
-    std::unique_ptr<TerminalCache> terminals(new TerminalCache(fg, bg));
     // Rows carry very different numbers of band pixels (a row along the
     // object's top edge is band from end to end): rows are handed out in
-    // small batches.
-#pragma omp for schedule(dynamic, 8)
-    for (int y = band.ymin; y <= band.ymax; ++y) {
+    // small batches. Each thread keeps a cache of its own.
+    const int team = teamFor(n, kGrainHeavy);
+    std::vector<std::unique_ptr<TerminalCache>> caches(static_cast<size_t>(team));
+    parallelForDynamic(team, band.ymin, band.ymax + 1, 8, [&](int y) {
+        std::unique_ptr<TerminalCache>& terminals = caches[static_cast<size_t>(threadIndex())];
+        if (!terminals) terminals.reset(new TerminalCache(fg, bg));
         // A cancelled segmentation builds nothing more; the graph is not solved.
-        if (ZORVSEMarker::m_exitApp.load(std::memory_order_relaxed)) continue;
+        if (ZORVSEMarker::m_exitApp.load(std::memory_order_relaxed)) return;
         const int32_t* cols = band.columns(y);
         const int32_t base = band.rowStart(y), count = band.columnCount(y);
         int32_t* rowTable = neighbours + 8 * static_cast<int64_t>(base);
@@ -192,8 +192,7 @@ int ZORVSEHybrid::constructGraphTrimapZORV(const BandLayout& band) {
             }
             graph->addtWeights(node, capSource, capSink);
         }
-    }
-    }
+    });
     graph->fillArcPairs(n);
     ZORV_Free_Msg(table, "constructGraphTrimapZORV", 2631);
     return ZORVSEMarker::m_exitApp.load() ? kBandCancelled : 0;

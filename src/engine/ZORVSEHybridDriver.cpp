@@ -1,6 +1,5 @@
 // The segmentation driver: working picture, the five-cut schedule, the
 // result mask and the per-segmentation buffers.
-#include <omp.h>
 #include <opencv2/imgproc/imgproc_c.h>
 
 #include <cassert>
@@ -16,6 +15,7 @@
 #include "ZORVSELog.h"
 #include "ZORVSEManageUndoRedo.h"
 #include "ZORVSEMarker.h"
+#include "ZORVSEPool.h"
 #include "ZORVSETimer.h"
 
 namespace {
@@ -42,7 +42,7 @@ constexpr int kParallelWorkingNodes = 20000;
 constexpr int kWorkingBlocks = 4;
 
 int workingSolverBlocks(int nodes) {
-    if (nodes < kParallelWorkingNodes || omp_get_max_threads() < kWorkingBlocks) return 0;
+    if (nodes < kParallelWorkingNodes || maxThreads() < kWorkingBlocks) return 0;
     return kWorkingBlocks;
 }
 

@@ -42,11 +42,9 @@ inline int squaredDistance(const unsigned char* p, const unsigned char* q) {
 int64_t contrastSum(const IplImage* image) {
     const int w = image->width, h = image->height;
     std::atomic<int64_t> total{0};
-#pragma omp parallel num_threads(teamFor(int64_t{w} * h, kGrainCheap))
-    {
+    parallelRegion(teamFor(int64_t{w} * h, kGrainCheap), [&](int t, int threads) {
         int64_t partial = 0;
-#pragma omp for schedule(static)
-        for (int y = 0; y < h; ++y) {
+        forBlock(t, threads, 0, h, [&](int y) {
             for (int x = 0; x < w; ++x) {
                 const unsigned char* p = pixel(image, x, y);
                 if (x >= 1) partial += squaredDistance(p, pixel(image, x - 1, y));
@@ -56,9 +54,9 @@ int64_t contrastSum(const IplImage* image) {
                     if (x <= w - 2) partial += squaredDistance(p, pixel(image, x + 1, y - 1));
                 }
             }
-        }
+        });
         total.fetch_add(partial, std::memory_order_relaxed);
-    }
+    });
     return total.load();
 }
 
@@ -126,8 +124,7 @@ void ZORVSEHybrid::computeNlinks() {
         fillRecord(image, table, 0, y, &weights[static_cast<size_t>(y) * w]);
         fillRecord(image, table, w - 1, y, &weights[static_cast<size_t>(y) * w + w - 1]);
     }
-#pragma omp parallel for schedule(static) num_threads(teamFor(int64_t{w} * h, kGrainCheap / 4))
-    for (int y = 1; y < h; ++y) {
+    parallelFor(teamFor(int64_t{w} * h, kGrainCheap / 4), 1, h, [&](int y) {
         ZORVSENlinkWeights* row = weights + static_cast<size_t>(y) * w;
         const unsigned char* p = pixel(image, 0, y);
         const unsigned char* up = pixel(image, 0, y - 1);
@@ -139,7 +136,7 @@ void ZORVSEHybrid::computeNlinks() {
             row[x].w[kUp] = straightWeight(table, c, u);
             row[x].w[kUpperRight] = diagonalWeight(table, c, u + 3);
         }
-    }
+    });
     ZORV_Free_Msg(table, "computeNlinks", 651);
 }
 
@@ -196,21 +193,19 @@ int ZORVSEHybrid::constructGraphZORV_Whole_Image() {
     // 1. T-links: hard labels to their terminal, the rest from the models,
     // kept for a later re-solve (see updateGraph).
     TerminalLinks* unscaled = m_links.data();
-#pragma omp parallel for schedule(static) num_threads(teamFor(int64_t{W} * H, kGrainHeavy))
-    for (int y = 0; y < H; ++y) {
+    parallelFor(teamFor(int64_t{W} * H, kGrainHeavy), 0, H, [&](int y) {
         for (int x = 0; x < W; ++x) {
             const int node = y * W + x;
             const TerminalLinks links = terminalLinks(x, y);
             unscaled[node] = links;
             graph->addtWeights(node, links.source, links.sink);
         }
-    }
+    });
 
     // 2. N-links, four slots per node, written in place row by row; arcs stay
     // inside the region.
     const double lambda = m_lambda;
-#pragma omp parallel for schedule(static) num_threads(teamFor(int64_t{W} * H, kGrainCheap / 4))
-    for (int y = 0; y < H; ++y) {
+    parallelFor(teamFor(int64_t{W} * H, kGrainCheap / 4), 0, H, [&](int y) {
         const ZORVSENlinkWeights* records =
             m_nlinkWeights + static_cast<size_t>(y + y0) * m_imageWidth + x0;
         for (int x = 0; x < W; ++x) {
@@ -222,7 +217,7 @@ int ZORVSEHybrid::constructGraphZORV_Whole_Image() {
                 pairs[2 * slot] = pairs[2 * slot + 1] = present[slot] ? c : kAbsentCap;
             }
         }
-    }
+    });
     graph->fillArcPairs(W * H);
     m_graphLambda = lambda;
     m_unaryScale = 1.0f;
@@ -242,8 +237,7 @@ void ZORVSEHybrid::updateGraph() {
     const double lambda = m_lambda;
     const double raise = lambda > m_graphLambda ? lambda - m_graphLambda : 0.0;
     if (raise > 0.0) {
-#pragma omp parallel for schedule(static) num_threads(teamFor(int64_t{W} * H, kGrainCheap))
-        for (int y = 0; y < H; ++y) {
+        parallelFor(teamFor(int64_t{W} * H, kGrainCheap), 0, H, [&](int y) {
             const ZORVSENlinkWeights* records =
                 m_nlinkWeights + static_cast<size_t>(y + y0) * m_imageWidth + x0;
             for (int x = 0; x < W; ++x) {
@@ -256,7 +250,7 @@ void ZORVSEHybrid::updateGraph() {
                     caps[2 * slot + 1] += c;
                 }
             }
-        }
+        });
         m_graphLambda = lambda;
     }
     const float scale = static_cast<float>(m_graphLambda / lambda);
@@ -274,9 +268,7 @@ void ZORVSEHybrid::updateGraph() {
     auto net = [](const TerminalLinks& links, float factor) {
         return links.source * factor - links.sink * factor;
     };
-#pragma omp parallel for schedule(static) \
-    num_threads(teamFor(int64_t{W} * H, stale ? kGrainHeavy : kGrainCheap))
-    for (int y = 0; y < H; ++y) {
+    parallelFor(teamFor(int64_t{W} * H, stale ? kGrainHeavy : kGrainCheap), 0, H, [&](int y) {
         for (int x = 0; x < W; ++x) {
             const int node = y * W + x;
             const float was = net(unscaled[node], before);
@@ -284,7 +276,7 @@ void ZORVSEHybrid::updateGraph() {
             const float change = net(unscaled[node], scale) - was;
             if (change != 0.0f) graph->shiftTerminal(node, change);
         }
-    }
+    });
     m_unaryScale = scale;
     m_terminalsStale = false;
 }

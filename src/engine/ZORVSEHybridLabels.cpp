@@ -242,16 +242,11 @@ int ZORVSEHybrid::updateLabelImage() {
     int counts[4] = {0, 0, 0, 0};
     const ZORVSEGraph* graph = m_graph;
     IplImage* labels = m_cropLabelImage;
-#pragma omp parallel sections num_threads(std::min(4, teamFor(int64_t{R} * m_boundWidth, kGrainCheap)))
-    {
-#pragma omp section
-        counts[0] = writeCut(graph, labels, 0, q);
-#pragma omp section
-        counts[1] = writeCut(graph, labels, q, R / 2);
-#pragma omp section
-        counts[2] = writeCut(graph, labels, R / 2, 3 * q);
-#pragma omp section
-        counts[3] = writeCut(graph, labels, 3 * q, R);
-    }
+    parallelSections(
+        std::min(4, teamFor(int64_t{R} * m_boundWidth, kGrainCheap)),
+        [&] { counts[0] = writeCut(graph, labels, 0, q); },
+        [&] { counts[1] = writeCut(graph, labels, q, R / 2); },
+        [&] { counts[2] = writeCut(graph, labels, R / 2, 3 * q); },
+        [&] { counts[3] = writeCut(graph, labels, 3 * q, R); });
     return counts[0] + counts[1] + counts[2] + counts[3];
 }

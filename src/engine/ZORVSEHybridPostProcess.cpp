@@ -69,18 +69,17 @@ void ZORVSEHybrid::mergeWithPrevious(IplImage* mask) const {
     const unsigned char brought = isAddingStroke(ZORVSEMarker::currentStroke.strokeType) ? 255 : 0;
 
     const int w = mask->width, h = mask->height;
-#pragma omp parallel for schedule(static) num_threads(teamFor(int64_t{w} * h, kGrainCheap))
-    for (int y = 0; y < h; ++y) {
+    parallelFor(teamFor(int64_t{w} * h, kGrainCheap), 0, h, [&](int y) {
         const uint8_t* before = ZORV_Row(prev, y);
         uint8_t* out = ZORV_Row(mask, y);
         if (y < y0 || y >= y1 || x0 >= x1) {
             maskrows::copyDiffering(out, before, 0, w);
-            continue;
+            return;
         }
         maskrows::copyDiffering(out, before, 0, x0);
         maskrows::keepValueElseCopy(out, before, brought, x0, x1);
         maskrows::copyDiffering(out, before, x1, w);
-    }
+    });
 }
 
 void ZORVSEHybrid::keepUnmarkedPixels(IplImage* mask) const {
@@ -91,12 +90,11 @@ void ZORVSEHybrid::keepUnmarkedPixels(IplImage* mask) const {
     if (prev != nullptr && (prev->width != mask->width || prev->height != mask->height))
         prev = nullptr;  // mergeWithPrevious has said so
     const int w = mask->width, h = mask->height;
-#pragma omp parallel for schedule(static) num_threads(teamFor(int64_t{w} * h, kGrainCheap))
-    for (int y = 0; y < h; ++y) {
+    parallelFor(teamFor(int64_t{w} * h, kGrainCheap), 0, h, [&](int y) {
         const uint8_t* m = ZORV_Row(marks, y);
         const uint8_t* before = prev != nullptr ? ZORV_Row(prev, y) : nullptr;
         uint8_t* out = ZORV_Row(mask, y);
         for (int x = 0; x < w; ++x)
             if (m[x] == LABEL_UNKNOWN) out[x] = before != nullptr ? before[x] : 0;
-    }
+    });
 }

@@ -91,8 +91,7 @@ void reachFromStroke(const RunComponents& changes, cv::Size size,
 void keepReached(IplImage* mask, const IplImage* prev, const RunComponents& changes,
                  const std::vector<uint8_t>& reached) {
     const int w = mask->width, h = mask->height;
-#pragma omp parallel for schedule(static) num_threads(teamFor(int64_t{w} * h, kGrainCheap))
-    for (int y = 0; y < h; ++y) {
+    parallelFor(teamFor(int64_t{w} * h, kGrainCheap), 0, h, [&](int y) {
         uint8_t* out = ZORV_Row(mask, y);
         const uint8_t* was = ZORV_Row(prev, y);
         int from = 0;
@@ -103,7 +102,7 @@ void keepReached(IplImage* mask, const IplImage* prev, const RunComponents& chan
             from = r.x1;
         }
         maskrows::copyDiffering(out, was, from, w);
-    }
+    });
 }
 
 }  // namespace

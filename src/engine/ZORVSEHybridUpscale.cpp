@@ -91,9 +91,8 @@ IplImage* ZORVSEHybrid::uncertainBoundary(const IplImage* mask) const {
     const ZORVSEColorModel& bg = m_bgModel;
     // In place: the undecided pixels whose label the models do not clearly back
     // (a few in a hundred of the picture's pixels).
-#pragma omp parallel for schedule(static) \
-    num_threads(teamFor(int64_t{trimap->width} * trimap->height, kGrainCheap))
-    for (int y = 0; y < trimap->height; ++y) {
+    const int team = teamFor(int64_t{trimap->width} * trimap->height, kGrainCheap);
+    parallelFor(team, 0, trimap->height, [&](int y) {
         unsigned char* row = ZORV_Row(trimap, y);
         const unsigned char* labels = ZORV_Row(mask, y);
         const unsigned char* colours = ZORV_Row(picture, y);
@@ -109,7 +108,7 @@ IplImage* ZORVSEHybrid::uncertainBoundary(const IplImage* mask) const {
             const double evidence = std::log(fg.GMMProb(s)) - std::log(bg.GMMProb(s));
             row[x] = (labels[x] != 0 ? evidence : -evidence) < kUncertainEvidence ? 1 : 0;
         }
-    }
+    });
     return trimap;
 }
 
@@ -145,15 +144,14 @@ IplImage* ZORVSEHybrid::assembleRefinedMask(const BandLayout& band) const {
         runStart[c] = x;
     }
     const ZORVSEGraph* graph = m_trimapGraph;
-#pragma omp parallel for schedule(static) num_threads(teamFor(int64_t{W} * H, kGrainCheap))
-    for (int y = 0; y < H; ++y) {
+    parallelFor(teamFor(int64_t{W} * H, kGrainCheap), 0, H, [&](int y) {
         // Upscaled labels, then the band's undecided pixels from the cut.
         const unsigned char* from = ZORV_Row(labels, band.rowOf(y));
         unsigned char* out = ZORV_Row(result, y);
         for (int c = 0; c < labels->width; ++c)
             std::memset(out + runStart[c], isObjectLabel(from[c]) ? 255 : 0,
                         static_cast<size_t>(runStart[c + 1] - runStart[c]));
-        if (y < band.ymin || y > band.ymax) continue;
+        if (y < band.ymin || y > band.ymax) return;
         const int32_t* cols = band.columns(y);
         const int32_t base = band.rowStart(y), count = band.columnCount(y);
         for (int32_t k = 0; k < count; ++k) {
@@ -161,7 +159,7 @@ IplImage* ZORVSEHybrid::assembleRefinedMask(const BandLayout& band) const {
             if (band.code(node) != kTrimapUndecided) continue;
             out[cols[k]] = graph->getTreeofNode(node) == 1 ? 0 : 255;
         }
-    }
+    });
     return result;
 }
 

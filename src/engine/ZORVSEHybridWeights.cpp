@@ -202,8 +202,7 @@ int ZORVSEHybrid::optimalLamda(IplImage** results, float* /*weights*/) {
     // The three trials are judged each on its own image, side by side.
     int area[3] = {0, 0, 0}, touches[3] = {0, 0, 0}, accept[3] = {0, 0, 0};
     const int team = std::min(3, teamFor(3 * int64_t{w} * h, kGrainHeavy));
-#pragma omp parallel for schedule(static, 1) num_threads(team)
-    for (int k = 0; k < 3; ++k) {
+    parallelForDynamic(team, 0, 3, 1, [&](int k) {
         assert(results[k] != nullptr && results[k]->width == w && results[k]->height == h);
         for (int y = 0; y < h; ++y) {
             const unsigned char* in = ZORV_Row(results[k], y);
@@ -213,7 +212,7 @@ int ZORVSEHybrid::optimalLamda(IplImage** results, float* /*weights*/) {
         area[k] = keepLargeComponents(objects[k]);
         touches[k] = boundaryTest(objects[k], kTouchFraction);
         accept[k] = intensityTest(objects[k]);
-    }
+    });
     for (IplImage*& image : objects) ZORV_ReleaseImage(&image);
 
     std::vector<int> accepted;

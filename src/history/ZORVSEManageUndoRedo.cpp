@@ -1,7 +1,5 @@
 #include "ZORVSEManageUndoRedo.h"
 
-#include <omp.h>
-
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -52,12 +50,11 @@ void ZORVSEManageUndoRedo::keepRecent(int slot, const IplImage* mask, bool binar
         return;
     }
     const int32_t w = width, h = height;
-#pragma omp parallel for schedule(static) num_threads(teamFor(int64_t{w} * h, kGrainCheap))
-    for (int32_t y = 0; y < h; ++y) {
+    parallelFor(teamFor(int64_t{w} * h, kGrainCheap), 0, h, [&](int32_t y) {
         const unsigned char* in = ZORV_Row(mask, y);
         unsigned char* out = ZORV_Row(m_recent, y);
         for (int32_t x = 0; x < w; ++x) out[x] = in[x] != 0 ? 255 : 0;
-    }
+    });
     m_recentSlot = slot;
 }
 
@@ -119,8 +116,7 @@ void ZORVSEManageUndoRedo::setMask(int slot, const IplImage* mask) {
     const int32_t w = width, h = height;
     const int32_t tiles = (w + kColumnTile - 1) / kColumnTile;
     const uint32_t bit = 1u << slot;
-#pragma omp parallel for schedule(static) num_threads(teamFor(int64_t{w} * h, kGrainCheap))
-    for (int32_t t = 0; t < tiles; ++t) {
+    parallelFor(teamFor(int64_t{w} * h, kGrainCheap), 0, tiles, [&](int32_t t) {
         const int32_t x0 = t * kColumnTile, n = std::min(w, x0 + kColumnTile) - x0;
         unsigned char block[kRowBlock][kColumnTile];
         for (int32_t y0 = 0; y0 < h; y0 += kRowBlock) {
@@ -137,7 +133,7 @@ void ZORVSEManageUndoRedo::setMask(int slot, const IplImage* mask) {
                 }
             }
         }
-    }
+    });
     keepRecent(slot, mask, false);
 }
 
@@ -156,9 +152,8 @@ IplImage* ZORVSEManageUndoRedo::getMask(int slot) {
     }
     const int32_t w = width, h = height;
     const int32_t tiles = (w + kColumnTile - 1) / kColumnTile;
-#pragma omp parallel for schedule(static) num_threads(teamFor(int64_t{w} * h, kGrainCheap))
-    for (int32_t t = 0; t < tiles; ++t) {
-        if (ZORV_RequestCancelled()) continue;
+    parallelFor(teamFor(int64_t{w} * h, kGrainCheap), 0, tiles, [&](int32_t t) {
+        if (ZORV_RequestCancelled()) return;
         const int32_t x0 = t * kColumnTile, n = std::min(w, x0 + kColumnTile) - x0;
         unsigned char block[kRowBlock][kColumnTile];
         for (int32_t y0 = 0; y0 < h; y0 += kRowBlock) {
@@ -171,7 +166,7 @@ IplImage* ZORVSEManageUndoRedo::getMask(int slot) {
             for (int32_t r = 0; r < rows; ++r)
                 std::memcpy(ZORV_Row(mask, y0 + r) + x0, block[r], static_cast<size_t>(n));
         }
-    }
+    });
     // Tiles skipped after a cancellation leave the copy incomplete.
     if (ZORV_RequestCancelled())
         cvReleaseImage(&mask);

@@ -4,8 +4,6 @@
 
 #include <opencv2/imgproc/imgproc_c.h>
 
-#include <omp.h>
-
 #include <algorithm>
 #include <cassert>
 #include <climits>
@@ -84,28 +82,20 @@ CvRect objectBox(const IplImage* mask) {
     return cvRect(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
 }
 
-// Runs body(x0, x1) on four OpenMP sections, one per quarter of the columns
+// Runs body(x0, x1) as four sections, one per quarter of the columns
 // [0, W/4), [W/4, W/2), [W/2, 3(W/4)), [3(W/4), W). The last quarter takes
 // the columns that W/4 leaves over, so every column is visited exactly once.
 // The team has at most four threads: more would have no section to run and
 // would only lengthen the start and the closing barrier of the team. It has
-// fewer when the runtime is limited to fewer (OMP_NUM_THREADS) or the picture
+// fewer when the threads are limited to fewer (OMP_NUM_THREADS) or the picture
 // is small (teamFor).
 template <typename Body>
 void forColumnQuarters(int width, int height, const Body& body) {
     const int q = width / 4;
     const int threads = std::min(4, teamFor(int64_t{width} * height, kGrainCheap));
-#pragma omp parallel sections num_threads(threads)
-    {
-#pragma omp section
-        body(0, q);
-#pragma omp section
-        body(q, 2 * q);
-#pragma omp section
-        body(2 * q, 3 * q);
-#pragma omp section
-        body(3 * q, width);
-    }
+    parallelSections(
+        threads, [&] { body(0, q); }, [&] { body(q, 2 * q); }, [&] { body(2 * q, 3 * q); },
+        [&] { body(3 * q, width); });
 }
 
 // The checks shared by both loads: a result exists and the buffer is given.

@@ -1,6 +1,5 @@
 // The direct touch-up: the user's definite marks applied straight onto the
 // mask currently shown, without a cut.
-#include <omp.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -35,9 +34,7 @@ IplImage* shownMaskOrEmpty(int width, int height) {
 // team takes one contiguous block of columns and walks it row by row.
 void applyDefiniteMarks(const IplImage* marker, IplImage* mask) {
     const int w = mask->width, h = mask->height;
-#pragma omp parallel num_threads(teamFor(int64_t{w} * h, kGrainCheap))
-    {
-        const int threads = omp_get_num_threads(), t = omp_get_thread_num();
+    parallelRegion(teamFor(int64_t{w} * h, kGrainCheap), [&](int t, int threads) {
         const int x0 = static_cast<int>(static_cast<int64_t>(w) * t / threads);
         const int x1 = static_cast<int>(static_cast<int64_t>(w) * (t + 1) / threads);
         for (int y = 0; y < h; ++y) {
@@ -50,7 +47,7 @@ void applyDefiniteMarks(const IplImage* marker, IplImage* mask) {
                     out[x] = kBackground;
             }
         }
-    }
+    });
 }
 
 // Hands g_resultMask to the buffers the host gave; the plain picture when

@@ -15,8 +15,7 @@ namespace {
 // Host word 0xAARRGGBB -> channels (B, G, R); alpha is dropped.
 void wordsToImage(const uint32_t* pixels, IplImage* image) {
     const int w = image->width, h = image->height;
-#pragma omp parallel for schedule(static) num_threads(teamFor(int64_t{w} * h, kGrainCheap))
-    for (int y = 0; y < h; ++y) {
+    parallelFor(teamFor(int64_t{w} * h, kGrainCheap), 0, h, [&](int y) {
         const uint32_t* in = pixels + static_cast<size_t>(y) * w;
         unsigned char* out = ZORV_Row(image, y);
         for (int x = 0; x < w; ++x) {
@@ -24,7 +23,7 @@ void wordsToImage(const uint32_t* pixels, IplImage* image) {
             out[3 * x + 1] = static_cast<unsigned char>(in[x] >> 8);
             out[3 * x + 2] = static_cast<unsigned char>(in[x] >> 16);
         }
-    }
+    });
 }
 
 void destroyEngine() {
@@ -104,14 +103,13 @@ extern "C" void copySourceImage(uint32_t* out) {
             return;
         }
         const int w = image->width, h = image->height;
-#pragma omp parallel for schedule(static) num_threads(teamFor(int64_t{w} * h, kGrainCheap))
-        for (int y = 0; y < h; ++y) {
+        parallelFor(teamFor(int64_t{w} * h, kGrainCheap), 0, h, [&](int y) {
             const unsigned char* in = ZORV_Row(image, y);
             uint32_t* row = out + static_cast<size_t>(y) * w;
             for (int x = 0; x < w; ++x)
                 row[x] = 0xFF000000u | (uint32_t{in[3 * x + 2]} << 16) |
                          (uint32_t{in[3 * x + 1]} << 8) | in[3 * x];
-        }
+        });
     });
 }
 

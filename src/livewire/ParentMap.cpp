@@ -1,5 +1,4 @@
 // Dijkstra's search over the 8-connected pixel grid, on the indexed heap.
-#include <omp.h>
 #include <opencv2/core/core_c.h>
 
 #include <algorithm>
@@ -79,16 +78,13 @@ void setupRows(IplImage* labels, SearchState& state, int W, int rowBegin, int ro
 void setupRowsParallel(IplImage* image, IplImage* labels, SearchState& state) {
     const int W = image->width;
     const int H = image->height;
-#pragma omp parallel num_threads(teamFor(int64_t{W} * H, kGrainCheap))
-    {
-        const int threads = omp_get_num_threads();
-        const int t = omp_get_thread_num();
+    parallelRegion(teamFor(int64_t{W} * H, kGrainCheap), [&](int t, int threads) {
         const int q = H / threads;
         const int extra = H % threads;
         const int begin = t * q + std::min(t, extra);
         const int end = begin + q + (t < extra ? 1 : 0);
         setupRows(labels, state, W, begin, end);
-    }
+    });
 }
 
 // Neighbour slots (LivewireNode.h) that lie inside the picture, as a bit

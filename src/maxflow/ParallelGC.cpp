@@ -1,34 +1,11 @@
 #include "ParallelGC.h"
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <cmath>
 #include <new>
 
 #include "ZORVSEMarker.h"
-
-// The phases run on the OpenMP team (see ParallelGC.h), except under
-// ThreadSanitizer, which cannot see how GCC's OpenMP runtime synchronises
-// and would report its hand-overs as races: there every phase starts and
-// joins POSIX threads, with the same work per thread. A build against an
-// OpenMP runtime whose synchronisation the sanitizer is told of (clang's,
-// with its race-detection tool) defines ZORVSE_BLOCKS_ON_OPENMP to check
-// the team's path instead.
-#if defined(ZORVSE_BLOCKS_ON_OPENMP)
-#elif defined(__SANITIZE_THREAD__)
-#define ZORVSE_BLOCKS_ON_POSIX_THREADS 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define ZORVSE_BLOCKS_ON_POSIX_THREADS 1
-#endif
-#endif
-#if !defined(ZORVSE_BLOCKS_ON_POSIX_THREADS) && !defined(_OPENMP)
-#define ZORVSE_BLOCKS_ON_POSIX_THREADS 1
-#endif
-#ifndef ZORVSE_BLOCKS_ON_POSIX_THREADS
-#include <omp.h>
-#endif
+#include "ZORVSEPool.h"
 
 namespace {
 
@@ -105,8 +82,6 @@ ParallelGC::ParallelGC(ZORVSEGraph* graph, int blockCount)
     m_boundary.assign(n * n, nullptr);
     // A grid block enters at most four records, a band block one per earlier block.
     m_pending.reserve(isBand() ? n * (n - 1) / 2 : 4 * n);
-    m_threads.resize(n);
-    m_started.assign(n, 0);
     m_args.reserve(n);
     if (isBand()) {
         m_toward.resize(n);
@@ -178,21 +153,10 @@ void* ThreadMerge(void* arg) {
 
 void ParallelGC::runThreads(void* (*entry)(void*), std::vector<threadArg>& args) {
     const int count = static_cast<int>(args.size());
-#ifdef ZORVSE_BLOCKS_ON_POSIX_THREADS
-    for (int t = 0; t < count; ++t) {
-        m_started[t] = pthread_create(&m_threads[t], nullptr, entry, &args[t]) == 0;
-        if (!m_started[t]) entry(&args[t]);
-    }
-    for (int t = 0; t < count; ++t)
-        if (m_started[t]) pthread_join(m_threads[t], nullptr);
-#else
     // A smaller team (a nested call, a thread limit) takes the entries in turn.
-#pragma omp parallel num_threads(count)
-    {
-        const int team = omp_get_num_threads();
-        for (int t = omp_get_thread_num(); t < count; t += team) entry(&args[t]);
-    }
-#endif
+    parallelRegion(count, [&](int first, int team) {
+        for (int t = first; t < count; t += team) entry(&args[t]);
+    });
 }
 
 // ---- the four phases ----------------------------------------------------------

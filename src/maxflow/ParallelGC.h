@@ -46,11 +46,9 @@
 //
 // Threads: every phase that has real work (the block solves, each merge pass
 // and a band graph's partitioning, a scan of its ids) runs one entry per
-// thread on an OpenMP team: the engine's own loops just before a solve
-// leave their team's threads waiting, and the solve takes them instead of
-// starting threads of its own beside them. ThreadSanitizer builds (which
-// cannot see GCC's OpenMP runtime synchronise) start and join POSIX threads
-// instead, with the same work per thread. Each block's thread sets up its
+// thread on a team of the library's pool: the engine's own loops just
+// before a solve leave the pool's workers waiting, and the solve takes them
+// instead of starting threads of its own beside them. Each block's thread sets up its
 // block's trees (InitBlock) before solving it. A grid's marking and
 // partitioning touch only the blocks' borders, less work than a team costs,
 // and run on the calling thread. m_lock (a POSIX semaphore) guards
@@ -61,7 +59,6 @@
 // graph.
 #pragma once
 
-#include <pthread.h>
 #include <semaphore.h>
 
 #include <atomic>
@@ -176,8 +173,6 @@ class ParallelGC {
     int32_t m_blockHeight;  // grid: rows per block
     sem_t m_lock;
     std::vector<blockEdges*> m_pending;  // stored records not yet merged, in order of entry
-    std::vector<pthread_t> m_threads;    // one per thread of a phase
-    std::vector<char> m_started;
     std::vector<threadArg> m_args;
     std::vector<std::vector<blockEdges*>> m_toward;  // band: per block, records toward earlier ones
     std::atomic<bool> m_failed;                      // storage ran out while partitioning

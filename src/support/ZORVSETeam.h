@@ -6,16 +6,16 @@
 // therefore asks for as many threads as its work keeps busy, at least a
 // grain of work each, and runs on the calling thread below two grains.
 //
-//   #pragma omp parallel for schedule(static) num_threads(teamFor(w * h, kGrainCheap))
+//   parallelFor(teamFor(w * h, kGrainCheap), 0, h, [&](int y) { ... });
 //
 // Every loop that uses it gives the same result for every team size (disjoint
 // writes, or sums that do not depend on the order).
 #pragma once
 
-#include <omp.h>
-
 #include <algorithm>
 #include <cstdint>
+
+#include "ZORVSEPool.h"
 
 // Work units (pixels, samples) that a thread of the team should get at least.
 // Byte work (copies, conversions, comparisons): a quarter of a millisecond or so.
@@ -23,8 +23,8 @@ constexpr int64_t kGrainCheap = 262144;
 // Work that costs tens of nanoseconds a unit (colour models, graph links).
 constexpr int64_t kGrainHeavy = 16384;
 
-// Threads for `work` units at `grain` units a thread: 1 .. omp_get_max_threads().
+// Threads for `work` units at `grain` units a thread: 1 .. maxThreads().
 inline int teamFor(int64_t work, int64_t grain) {
-    const int64_t most = omp_get_max_threads();
+    const int64_t most = maxThreads();
     return static_cast<int>(std::max<int64_t>(1, std::min(most, work / std::max<int64_t>(1, grain))));
 }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -140,6 +141,10 @@ TEST_F(BoxCommand, WritesMaskPreviewCutoutAndOutline) {
     ASSERT_EQ(m.type(), CV_8UC1);
     ASSERT_EQ(m.size(), truth.size());
     EXPECT_EQ(cv::countNonZero((m != 0) & (m != 255)), 0);
+    // The line ends with the object's pixel count.
+    EXPECT_NE(r.out.find(" s, object " + std::to_string(cv::countNonZero(m)) + " px\n"),
+              std::string::npos)
+        << r.out;
     const double iou =
         static_cast<double>(cv::countNonZero(m & truth)) / cv::countNonZero(m | truth);
     EXPECT_GE(iou, 0.9);
@@ -164,6 +169,38 @@ TEST_F(BoxCommand, WritesMaskPreviewCutoutAndOutline) {
         ASSERT_EQ(point.size(), 2u);
         const double d = std::hypot(point[0].get<int>() - 80, point[1].get<int>() - 60);
         EXPECT_NEAR(d, 30.0, 3.0) << point;
+    }
+}
+
+TEST_F(BoxCommand, OutlineListsTheOuterEdgesFirstLargestFirst) {
+    // A ring, whose middle shows the background, and above it a dot the box
+    // takes in: a row-by-row search meets the dot first.
+    cv::Mat pic(140, 160, CV_16SC3, cv::Scalar(150, 120, 90));
+    cv::circle(pic, {80, 80}, 40, cv::Scalar(30, 40, 220), cv::FILLED);
+    cv::circle(pic, {80, 80}, 30, cv::Scalar(150, 120, 90), cv::FILLED);
+    cv::circle(pic, {80, 22}, 10, cv::Scalar(30, 40, 220), cv::FILLED);
+    cv::Mat noise(pic.size(), CV_16SC3);
+    cv::RNG rng(5);
+    rng.fill(noise, cv::RNG::NORMAL, 0, 3);
+    pic += noise;
+    pic.convertTo(pic, CV_8UC3);
+    const fs::path p = dir_ / "ring.png", outline = dir_ / "o.json";
+    cv::imwrite(p.string(), pic);
+    const Outcome r = run(p.string() + " --rect 30,8,130,130 --outline " + outline.string());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const nlohmann::json o = nlohmann::json::parse(slurp(outline));
+    ASSERT_EQ(o.size(), 3u) << o.dump();
+    // The ring's outer edge, the dot, the ring's inner edge (a hole).
+    const double radius[] = {40, 10, 30};
+    const double centreY[] = {80, 22, 80};
+    for (size_t i = 0; i < 3; ++i) {
+        int y0 = INT_MAX, y1 = INT_MIN;
+        for (const auto& point : o[i]) {
+            y0 = std::min(y0, point[1].get<int>());
+            y1 = std::max(y1, point[1].get<int>());
+        }
+        EXPECT_NEAR((y1 - y0) / 2.0, radius[i], 3.0) << "contour " << i;
+        EXPECT_NEAR((y0 + y1) / 2.0, centreY[i], 2.0) << "contour " << i;
     }
 }
 
@@ -207,20 +244,34 @@ TEST_F(BoxCommand, BoxOverTheWholePictureWarnsAndStillWritesTheResult) {
     EXPECT_EQ(inside.err.find("whole picture"), std::string::npos) << inside.err;
 }
 
-TEST_F(BoxCommand, LibraryInfoLinesOnlyWithVerbose) {
-    // Above the working size, the cut logs what it did at info level.
+TEST_F(BoxCommand, LibraryLinesOnlyWithVerbose) {
+    // Above the working size, the cut logs what it did at info level; a
+    // box of a few pixels makes the library log an error line.
     cv::Mat pic(300, 400, CV_8UC3, cv::Scalar(150, 120, 90));
     cv::circle(pic, {200, 150}, 70, cv::Scalar(30, 40, 220), cv::FILLED);
     const fs::path p = dir_ / "big.png";
     cv::imwrite(p.string(), pic);
-    const Outcome quiet = run(p.string());
-    ASSERT_EQ(quiet.exitCode, 0) << quiet.err;
-    EXPECT_EQ(quiet.err, "");
-    // --verbose after the subcommand, and before it.
-    for (const Outcome& verbose :
-         {run(p.string() + " --verbose"), runTool("--verbose box " + p.string())}) {
-        ASSERT_EQ(verbose.exitCode, 0) << verbose.err;
-        EXPECT_NE(verbose.err.find("I/Info: "), std::string::npos) << verbose.err;
+    struct Case {
+        std::string args;
+        int exitCode;
+        std::string quietErr;  // all the tool says without --verbose
+        const char* libraryLine;
+    };
+    for (const Case& c : {
+             Case{p.string(), 0, "", "I/Info: "},
+             Case{p.string() + " --rect 10,10,11,11", 3,
+                  "zorvse-cut box: no object found inside the box\n", "E/Error: "},
+         }) {
+        const Outcome quiet = run(c.args);
+        EXPECT_EQ(quiet.exitCode, c.exitCode) << c.args << ": " << quiet.err;
+        EXPECT_EQ(quiet.err, c.quietErr) << c.args;
+        // --verbose after the subcommand, and before it.
+        for (const Outcome& verbose :
+             {run(c.args + " --verbose"), runTool("--verbose box " + c.args)}) {
+            EXPECT_EQ(verbose.exitCode, c.exitCode) << c.args << ": " << verbose.err;
+            EXPECT_NE(verbose.err.find(c.libraryLine), std::string::npos)
+                << c.args << ": " << verbose.err;
+        }
     }
 }
 

@@ -260,10 +260,8 @@ TEST_F(SessionCommand, StopsAtTheFirstFailingLineNamingItInOrder) {
 TEST_F(SessionCommand, BoxOverTheWholePictureWarnsAndTheReplayGoesOn) {
     const Outcome r = runInterleaved("box 0 0 159 119\nundo\n");
     EXPECT_EQ(r.exitCode, 0) << r.out;
-    // The library's own warning line (W/...) may come first; the tool's lines follow.
-    std::vector<std::string> lines;
-    for (const std::string& line : linesOf(r.out))
-        if (line.rfind("W/", 0) != 0) lines.push_back(line);
+    // Only the tool's lines: the library's own warning stays out of the default.
+    const std::vector<std::string> lines = linesOf(r.out);
     ASSERT_EQ(lines.size(), 3u) << r.out;
     EXPECT_EQ(lines[0].rfind("  1  box ", 0), 0u) << r.out;
     EXPECT_EQ(lines[1], "zorvse-cut session: " + scriptPath().string() +
@@ -272,17 +270,33 @@ TEST_F(SessionCommand, BoxOverTheWholePictureWarnsAndTheReplayGoesOn) {
     EXPECT_EQ(lines[2].rfind("  2  undo ", 0), 0u) << r.out;
 }
 
-TEST_F(SessionCommand, LibraryInfoLinesOnlyWithVerbose) {
-    // Above the working size, the cut logs what it did at info level.
+TEST_F(SessionCommand, LibraryLinesOnlyWithVerbose) {
+    // Above the working size, the cut logs what it did at info level; a
+    // box of a few pixels makes the library log an error line.
     cv::Mat pic(300, 400, CV_8UC3, cv::Scalar(150, 120, 90));
     cv::circle(pic, {200, 150}, 70, cv::Scalar(30, 40, 220), cv::FILLED);
     cv::imwrite(picture_.string(), pic);
-    const Outcome quiet = run("box 100 50 300 250\n");
-    ASSERT_EQ(quiet.exitCode, 0) << quiet.err;
-    EXPECT_EQ(quiet.err, "");
-    const Outcome verbose = run("box 100 50 300 250\n", "--verbose");
-    ASSERT_EQ(verbose.exitCode, 0) << verbose.err;
-    EXPECT_NE(verbose.err.find("I/Info: "), std::string::npos) << verbose.err;
+    const std::string s = scriptPath().string();
+    struct Case {
+        const char* script;
+        int exitCode;
+        std::string quietErr;  // all the tool says without --verbose
+        const char* libraryLine;
+    };
+    for (const Case& c : {
+             Case{"box 100 50 300 250\n", 0, "", "I/Info: "},
+             Case{"box 10 10 11 11\n", 3,
+                  "zorvse-cut session: " + s + ":1: box: no object found inside the box\n" +
+                      "zorvse-cut session: the replay stopped at line 1 of " + s + "\n",
+                  "E/Error: "},
+         }) {
+        const Outcome quiet = run(c.script);
+        EXPECT_EQ(quiet.exitCode, c.exitCode) << c.script << quiet.err;
+        EXPECT_EQ(quiet.err, c.quietErr) << c.script;
+        const Outcome verbose = run(c.script, "--verbose");
+        EXPECT_EQ(verbose.exitCode, c.exitCode) << c.script << verbose.err;
+        EXPECT_NE(verbose.err.find(c.libraryLine), std::string::npos) << c.script << verbose.err;
+    }
 }
 
 }  // namespace

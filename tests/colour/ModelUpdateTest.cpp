@@ -1,6 +1,5 @@
 // One re-estimation step of a trained model from a new labelling.
 #include <gtest/gtest.h>
-#include <omp.h>
 
 #include <vector>
 
@@ -8,6 +7,7 @@
 #include "LogCapture.h"
 #include "TestSeams.h"
 #include "ZORVSEColorTraining.h"
+#include "ZORVSEPool.h"
 
 using colourtest::Component;
 using colourtest::ComponentSnapshot;
@@ -90,15 +90,15 @@ TEST_F(ModelUpdate, FillerSamplesGiveZeroCovarianceThatIsRegularisedNext) {
 TEST_F(ModelUpdate, ResultIsTheSameForAnyThreadCountAndRepeat) {
     const ZORVSEColorModel start = trainedModel();
     const auto samples = mixedSamples();
-    const int defaultThreads = omp_get_max_threads();
+    const int defaultThreads = maxThreads();
     std::vector<ZORVSEColorModel> results;
     for (const int threads : {1, 8, 3, 8}) {
-        omp_set_num_threads(threads);
+        setMaxThreads(threads);
         ZORVSEColorModel model = start;
         updateModel(samples, model);
         results.push_back(model);
     }
-    omp_set_num_threads(defaultThreads);
+    setMaxThreads(defaultThreads);
     for (size_t i = 1; i < results.size(); ++i)
         EXPECT_TRUE(colourtest::sameBits(results[0], results[i])) << i;
 }

@@ -1,7 +1,6 @@
 // The band that a brush grows around its marks, against the 3 x 3 dilations
 // one at a time that it stands for.
 #include <gtest/gtest.h>
-#include <omp.h>
 #include <opencv2/imgproc/imgproc_c.h>
 
 #include <ostream>
@@ -12,6 +11,7 @@
 #include "EngineFixture.h"
 #include "ZORVSEBrushBand.h"
 #include "ZORVSECancel.h"
+#include "ZORVSEPool.h"
 
 namespace {
 
@@ -66,14 +66,14 @@ TEST_P(BrushBand, EqualsUnitDilationsForOneAndManyThreads) {
     const BandCase& c = GetParam();
     Image expected = drawMarker(c);
     growByUnitSteps(expected.get(), c.radius, c.brushed, c.band);
-    const int saved = omp_get_max_threads();
+    const int saved = maxThreads();
     for (int threads : {1, 8}) {
-        omp_set_num_threads(threads);
+        setMaxThreads(threads);
         Image grown = drawMarker(c);
         EXPECT_TRUE(growBrushBand(grown.get(), c.radius, c.brushed, c.band));
         EXPECT_EQ(cvNorm(grown.get(), expected.get(), CV_L1), 0.0) << threads << " threads";
     }
-    omp_set_num_threads(saved);
+    setMaxThreads(saved);
 }
 
 // Odd widths pad the rows; widths above 128 columns cross the vertical pass's

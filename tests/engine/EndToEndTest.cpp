@@ -1,7 +1,7 @@
 // Whole segmentations of synthetic scenes with known truth.
-#include <omp.h>
 
 #include "EngineFixture.h"
+#include "ZORVSEPool.h"
 
 namespace {
 
@@ -63,18 +63,18 @@ TEST_F(EndToEnd, SameInputGivesTheSameMask) {
 }
 
 TEST_F(EndToEnd, ThreadCountDoesNotChangeTheMask) {
-    const int saved = omp_get_max_threads();
+    const int saved = maxThreads();
     for (bool grey : {false, true}) {
         const Scene s = makeScene(640, 480, grey, !grey, 5);
-        omp_set_num_threads(1);
+        setMaxThreads(1);
         Image one = segmentScene(s);
-        omp_set_num_threads(8);
+        setMaxThreads(8);
         Image eight = segmentScene(s);
         ASSERT_NE(one.get(), nullptr);
         ASSERT_NE(eight.get(), nullptr);
         EXPECT_EQ(cvNorm(one.get(), eight.get(), CV_L1), 0.0) << (grey ? "grey" : "colour");
     }
-    omp_set_num_threads(saved);
+    setMaxThreads(saved);
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 // The contrast coefficient and the n-link weights of the working picture.
-#include <omp.h>
 
 #include <cmath>
 #include <cstring>
 
 #include "EngineFixture.h"
+#include "ZORVSEPool.h"
 
 namespace {
 
@@ -72,16 +72,16 @@ TEST_F(EngineTest, HighContrastSumDoesNotOverflow) {
 TEST_F(EngineTest, WeightsDoNotDependOnThreadCount) {
     Image picture =
         makePicture(321, 239, [](int x, int y, int c) { return (x * x + y * 3 + c * 17) % 256; });
-    const int saved = omp_get_max_threads();
-    omp_set_num_threads(1);
+    const int saved = maxThreads();
+    setMaxThreads(1);
     load(picture.get());
     const size_t bytes = sizeof(ZORVSENlinkWeights) * 321 * 239;
     std::vector<char> one(bytes);
     std::memcpy(one.data(), engine->m_nlinkWeights, bytes);
     const double beta = engine->m_beta;
-    omp_set_num_threads(8);
+    setMaxThreads(8);
     load(picture.get());
-    omp_set_num_threads(saved);
+    setMaxThreads(saved);
     EXPECT_EQ(engine->m_beta, beta);
     EXPECT_EQ(std::memcmp(one.data(), engine->m_nlinkWeights, bytes), 0);
 }

@@ -3,10 +3,10 @@
 // solves, every sized team) deliver the same mask and outline with one
 // thread as with several.
 #include <gtest/gtest.h>
-#include <omp.h>
 
 #include "RequestFixture.h"
 #include "Synthetic.h"
+#include "ZORVSEPool.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ Outcome cutAndRemove(const SyntheticPicture& p) {
 }  // namespace
 
 TEST_F(RequestTest, EveryTeamSizeGivesTheSameMasksAndOutline) {
-    const int before = omp_get_max_threads();
+    const int before = maxThreads();
     const struct {
         int w, h;
         bool grey;
@@ -47,12 +47,12 @@ TEST_F(RequestTest, EveryTeamSizeGivesTheSameMasksAndOutline) {
     for (const auto& c : pictures) {
         SCOPED_TRACE(::testing::Message() << c.w << " x " << c.h << (c.grey ? " grey" : ""));
         const SyntheticPicture p = syntheticEllipse(c.w, c.h, c.grey);
-        omp_set_num_threads(1);
+        setMaxThreads(1);
         const Outcome serial = cutAndRemove(p);
         clearState();
         EXPECT_TRUE(serial.outlineMask != serial.boxMask) << "the outline must change the result";
         for (int threads : {2, 3, 8}) {
-            omp_set_num_threads(threads);
+            setMaxThreads(threads);
             const Outcome team = cutAndRemove(p);
             clearState();
             EXPECT_TRUE(team.boxMask == serial.boxMask) << threads << " threads, box cut";
@@ -60,5 +60,5 @@ TEST_F(RequestTest, EveryTeamSizeGivesTheSameMasksAndOutline) {
             EXPECT_TRUE(team.preview == serial.preview) << threads << " threads, preview";
         }
     }
-    omp_set_num_threads(before);
+    setMaxThreads(before);
 }

@@ -62,7 +62,7 @@ class LivewireCli : public testing::Test {
 
 }  // namespace
 
-TEST_F(LivewireCli, WritesThePathFromTargetToSeedAndTheOverlay) {
+TEST_F(LivewireCli, WritesThePathFromSeedToTargetAndTheOverlay) {
     const CliRun r = run("'" + file("picture.png") + "' --seed 4,0 --to 4,6 --alpha 0.2 --path '" +
                          file("p.json") + "' --overlay '" + file("o.png") + "'");
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -72,17 +72,19 @@ TEST_F(LivewireCli, WritesThePathFromTargetToSeedAndTheOverlay) {
     ASSERT_EQ(points.size(), 7u);  // straight down the dark column
     for (size_t i = 0; i < points.size(); ++i) {
         EXPECT_EQ(points[i].at("x"), 4);
-        EXPECT_EQ(points[i].at("y"), 6 - int(i));
+        EXPECT_EQ(points[i].at("y"), int(i));
     }
     EXPECT_EQ(doc.at("seed").at("x"), 4);
     EXPECT_EQ(doc.at("target").at("y"), 6);
     EXPECT_DOUBLE_EQ(doc.at("cost").get<double>(), 6 * std::sqrt(0.2));
     EXPECT_DOUBLE_EQ(doc.at("alpha").get<double>(), 0.2);
 
+    // The path's pixels in cyan, on a line wider than the path.
     const cv::Mat overlay = cv::imread(file("o.png"), cv::IMREAD_COLOR);
     ASSERT_EQ(overlay.size(), cv::Size(9, 7));
-    EXPECT_EQ(overlay.at<cv::Vec3b>(3, 4), cv::Vec3b(0, 0, 255));
-    EXPECT_EQ(overlay.at<cv::Vec3b>(3, 2), cv::Vec3b(200, 200, 200));
+    for (int y = 0; y < 7; ++y) EXPECT_EQ(overlay.at<cv::Vec3b>(y, 4), cv::Vec3b(255, 255, 0)) << y;
+    EXPECT_NE(overlay.at<cv::Vec3b>(3, 3), cv::Vec3b(200, 200, 200));
+    EXPECT_NE(overlay.at<cv::Vec3b>(3, 5), cv::Vec3b(200, 200, 200));
 }
 
 TEST_F(LivewireCli, PrintsJsonWithoutPathFile) {
@@ -90,8 +92,8 @@ TEST_F(LivewireCli, PrintsJsonWithoutPathFile) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const nlohmann::json doc = nlohmann::json::parse(r.out);
     ASSERT_GE(doc.at("points").size(), 3u);
-    EXPECT_EQ(doc.at("points").front(), (nlohmann::json{{"x", 2}, {"y", 1}}));
-    EXPECT_EQ(doc.at("points").back(), (nlohmann::json{{"x", 0}, {"y", 0}}));
+    EXPECT_EQ(doc.at("points").front(), (nlohmann::json{{"x", 0}, {"y", 0}}));  // the seed
+    EXPECT_EQ(doc.at("points").back(), (nlohmann::json{{"x", 2}, {"y", 1}}));   // the target
     EXPECT_DOUBLE_EQ(doc.at("alpha").get<double>(), 0.5);
 }
 

@@ -1,12 +1,12 @@
 // The parent map on small pictures whose answer is known.
 #include <gtest/gtest.h>
-#include <omp.h>
 
 #include <cfloat>
 #include <cmath>
 #include <random>
 
 #include "LivewireFixtures.h"
+#include "ZORVSEPool.h"
 #include "ZORVSE_Livewire.h"
 
 namespace {
@@ -118,12 +118,12 @@ TEST(ParentMap, BothFormsAndAnyThreadCountGiveTheSameMap) {
     const Map six = search(img.get(), labels.get(), 20, 300, 0.4);
     EXPECT_EQ(five, six.parent);
 
-    const int threads = omp_get_max_threads();
+    const int threads = maxThreads();
     for (int t : {1, 2, 5}) {
-        omp_set_num_threads(t);
+        setMaxThreads(t);
         EXPECT_EQ(find_parent_info(img.get(), labels.get(), 20, 300, 0.4), five) << t;
     }
-    omp_set_num_threads(threads);
+    setMaxThreads(threads);
 }
 
 TEST(ParentMap, CostImageOfOtherDepthsGetsConvertedCosts) {

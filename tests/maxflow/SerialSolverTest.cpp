@@ -9,6 +9,7 @@
 #include "RandomNetwork.h"
 #include "ZORVSEGraph.h"
 #include "ZORVSEMarker.h"
+#include "ZORVSEPool.h"
 #include "ZORVSETimer.h"
 
 namespace {
@@ -422,13 +423,12 @@ TEST_F(SerialSolver, GraphWithBlocksSolvedInsideAParallelRegionGivesTheSerialCut
     const float expected = serial.maxFlow();
     std::vector<std::vector<int>> labels(2, std::vector<int>(net.size()));
     float flows[2] = {0, 0};
-#pragma omp parallel for num_threads(2) schedule(static)
-    for (int t = 0; t < 2; ++t) {
+    parallelFor(2, 0, 2, [&](int t) {
         ZORVSEGraph blocks(net.size(), 8 * net.size(), 24, 18, 6);
         net.buildInto(blocks);
         flows[t] = blocks.maxFlow();
         for (int i = 0; i < net.size(); ++i) labels[t][i] = blocks.getTreeofNode(i);
-    }
+    });
     for (int t = 0; t < 2; ++t) {
         EXPECT_EQ(flows[t], expected) << t;
         for (int i = 0; i < net.size(); ++i)

@@ -122,6 +122,25 @@ std::vector<Answer> rawExchange(int port, const std::vector<std::string>& reques
     return answers;
 }
 
+// A multipart/form-data body, as HTML forms and `curl -F` send one: each
+// part is {field name, file name ("" for a plain field), content}.
+struct FormPart {
+    std::string field, filename, content;
+};
+const std::string kFormType = "multipart/form-data; boundary=zorvse-form-boundary";
+
+std::string formBody(const std::vector<FormPart>& parts) {
+    std::string body;
+    for (const FormPart& p : parts) {
+        body +=
+            "--zorvse-form-boundary\r\nContent-Disposition: form-data; name=\"" + p.field + "\"";
+        if (!p.filename.empty())
+            body += "; filename=\"" + p.filename + "\"\r\nContent-Type: application/octet-stream";
+        body += "\r\n\r\n" + p.content + "\r\n";
+    }
+    return body + "--zorvse-form-boundary--\r\n";
+}
+
 bool same(const cv::Mat& a, const cv::Mat& b) {
     return !a.empty() && a.size() == b.size() && a.type() == b.type() &&
            cv::countNonZero(cv::Mat(a != b).reshape(1)) == 0;
@@ -333,7 +352,23 @@ TEST_F(PlaygroundApi, BadRequestsAre4xxWithAMessageAndChangeNothing) {
         {"POST", "/api/upload", png.substr(0, png.size() / 2), "image/png", 400, "truncated"},
         {"POST", "/api/upload", jpeg.substr(0, jpeg.size() - 40), "image/jpeg", 400, "truncated"},
         {"POST", "/api/upload", scrambled, "image/png", 400, "could not be decoded"},
-        {"POST", "/api/upload", "GIF89a not a photo", "image/gif", 415, "not a PNG or JPEG"},
+        {"POST", "/api/upload", "GIF89a not a photo", "image/gif", 415,
+         "upload: the body is a GIF picture; the playground takes PNG and JPEG files"},
+        {"POST", "/api/upload", R"({"x1": 1})", json_, 415,
+         "the body is JSON text, not a picture file"},
+        {"POST", "/api/upload", formBody({{"file", "cat.gif", "GIF89a not a photo"}}), kFormType,
+         415, "upload: 'cat.gif' is a GIF picture"},
+        {"POST", "/api/upload", formBody({{"file", "half.png", png.substr(0, png.size() / 2)}}),
+         kFormType, 400, "the PNG file 'half.png' is truncated"},
+        {"POST", "/api/upload", formBody({{"a", "", "1"}, {"b", "", "2"}}), kFormType, 400,
+         "none named \"file\""},
+        {"POST", "/api/upload", formBody({{"file", "big.png", std::string(2u << 20, '\x89')}}),
+         kFormType, 413, "larger than the server's limit of 1048576 bytes"},
+        {"POST", "/api/upload",
+         "--other-boundary\r\nContent-Disposition: form-data; name=\"file\"\r\n\r\nx\r\n",
+         kFormType, 400, "the multipart form could not be read"},
+        {"POST", "/api/upload", formBody({{"file", "photo.png", png}}), "application/octet-stream",
+         415, "the body is a multipart form sent as 'application/octet-stream'"},
         {"POST", "/api/upload", std::string(2u << 20, '\x89'), "image/png", 413,
          "larger than the server's limit of 1048576 bytes"},
         {"POST", "/api/upload", png, "application/x-www-form-urlencoded", 413, "form-encoded"},
@@ -426,6 +461,24 @@ TEST_F(PlaygroundApi, ABoxWithAWarningShowsItsResultAndSaysWhy) {
         const Answer next = client_->post("/api/brush", R"({"mode":"fg","radius":8,"points":[[300,200]]})");
         EXPECT_EQ(next.value()["outcome"], "done") << next.body;
         EXPECT_FALSE(next.value().contains("message"));
+    }
+}
+
+// What HTML forms and `curl -F file=@photo.png` send: the file part of the
+// form is the picture, named "file" or the form's only part.
+TEST_F(PlaygroundApi, AFormUploadTakesTheFileItHolds) {
+    const std::string disc = discPng();
+    for (const std::vector<FormPart>& form : {
+             std::vector<FormPart>{{"file", "disc.png", disc}},
+             std::vector<FormPart>{{"photo", "disc.png", disc}},
+             std::vector<FormPart>{{"note", "", "a disc"}, {"file", "disc.png", disc}},
+         }) {
+        ASSERT_EQ(client_->post("/api/open", R"({"index": 0})").status, 200);
+        const Answer a = client_->post("/api/upload", formBody(form), kFormType);
+        ASSERT_EQ(a.status, 200) << form.size() << " parts: " << a.body;
+        EXPECT_EQ(a.value()["width"], 161);
+        EXPECT_EQ(a.value()["picture"], "upload");
+        EXPECT_EQ(client_->get("/api/picture").body, disc);  // the file, not the form
     }
 }
 

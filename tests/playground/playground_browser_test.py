@@ -7,8 +7,10 @@ buttons and the keys, and checks every mask the page fetches against the
 API's and against the same requests replayed on a second server. On a
 12 MP photo, at 800 x 600 and 1400 x 900, Fit shows the whole picture and a
 message does not move it, and at 100 % scrolled to the far corner the
-spinner's Cancel stays in sight and stops the running cut. The list of
-pictures follows what is shown. Saves screenshots along the way.
+spinner's Cancel stays in sight and stops the running cut. The box stays
+drawn over its result. The list of pictures follows what is shown and has
+no blank entry; a refused upload names the file and what it is. Saves
+screenshots along the way.
 
     playground_browser_test.py ZORVSE_CUT SOURCE_DIR OUT_DIR
 
@@ -207,6 +209,17 @@ class PlaygroundPage(unittest.TestCase):
             "               done(btoa(s)); });")
         return Image.open(io.BytesIO(base64.b64decode(data))).convert("L")
 
+    def overlay_share(self, x, y1, y2, rgb, within=60):
+        """The share of overlay pixels in column x, rows y1..y2, drawn in about `rgb`."""
+        return self.driver.execute_script(
+            "const [x, y1, y2, rgb, within] = arguments;"
+            "const d = document.getElementById('overlay').getContext('2d')"
+            "  .getImageData(x, y1, 1, y2 - y1 + 1).data;"
+            "let n = 0;"
+            "for (let i = 0; i < d.length; i += 4)"
+            "  if (d[i + 3] > 128 && [0, 1, 2].every(k => Math.abs(d[i + k] - rgb[k]) <= within)) ++n;"
+            "return n / (y2 - y1 + 1);", x, y1, y2, list(rgb), within)
+
     def shown_state(self):
         return self.driver.execute_script("return window.playground.state;")
 
@@ -244,6 +257,9 @@ class PlaygroundPage(unittest.TestCase):
         self.assertEqual(object_share(masks[-1], (0, 0, 60, 400)), 0)
         outline = d.execute_script("return window.playground.outline")
         self.assertGreater(sum(len(c) for c in outline), 100)
+        # The box stays drawn (dashed, as while dragging) over its result.
+        box_colour = (0, 224, 255)
+        self.assertGreater(self.overlay_share(box["body"]["x1"], 20, 380, box_colour), 0.3)
         self.screenshot("playground-after-box.png")
 
         # A removing outline over the saucer's right part.
@@ -257,6 +273,8 @@ class PlaygroundPage(unittest.TestCase):
                  differing(masks[-2], masks[-1])))
         self.assertGreater(differing(masks[-2], masks[-1]), 0)
         self.assertLessEqual(object_share(masks[-1], inside), object_share(masks[-2], inside))
+        # The next gesture's result is not the box's: the box is gone.
+        self.assertEqual(self.overlay_share(box["body"]["x1"], 20, 380, box_colour), 0)
         self.assertEqual(self.buttons(), (True, False))
 
         # A background brush across the bottom of the saucer.
@@ -524,9 +542,18 @@ class PlaygroundPage(unittest.TestCase):
                 "const s = document.getElementById('pictures');"
                 "return [s.value, s.selectedOptions[0].text];")
 
+        def entries():
+            """Every entry of the list: its text, and whether it is hidden."""
+            return d.execute_script(
+                "return [...document.getElementById('pictures').options]"
+                "  .map(o => [o.text, o.hidden || getComputedStyle(o).display === 'none']);")
+
         def choose(value, size):
             # As a person does: press on the list, then pick the entry.
             d.find_element(By.ID, "pictures").click()
+            # Open, the list has no blank or hidden entry.
+            for text, hidden in entries():
+                self.assertTrue(text and not hidden, entries())
             d.find_element(By.CSS_SELECTOR, f"#pictures option[value='{value}']").click()
             self.until(lambda: d.execute_script("return document.body.dataset.picture") == size,
                        f"picture {value} did not load")
@@ -535,6 +562,7 @@ class PlaygroundPage(unittest.TestCase):
         try:
             self.open_page(server, "600x400")
             self.assertEqual(shown(), ["0", "coffee.png"])
+            self.assertEqual(entries(), [["coffee.png", False], [os.path.basename(disc), False]])
             choose("1", "300x200")
             self.assertEqual(shown(), ["1", os.path.basename(disc)])
             # After a reload.
@@ -553,12 +581,33 @@ class PlaygroundPage(unittest.TestCase):
             self.until(lambda: self.shown_state()["picture"] == "upload", "the upload was not shown")
             self.wait_idle()
             self.assertEqual(shown(), ["upload", "Uploaded photo"])
+            self.assertEqual([text for text, _ in entries()],
+                             ["coffee.png", os.path.basename(disc), "Uploaded photo"])
             choose("0", "600x400")
             self.assertEqual(shown(), ["0", "coffee.png"])
             self.assertEqual(self.shown_state()["picture"], "coffee.png")
+            self.assertEqual(len(entries()), 2)  # no upload shown, no entry for one
         finally:
             server.stop()
             os.remove(disc)
+
+    def test_an_upload_error_names_the_file_and_what_is_wrong(self):
+        d = self.driver
+        self.open_page(self.server, "600x400")
+        before = self.shown_state()["picture"]
+        folder = tempfile.mkdtemp(prefix="zorvse-upload-")
+        gif = os.path.join(folder, "not-a-photo.gif")
+        Image.new("RGB", (40, 30), (200, 30, 30)).save(gif)
+        try:
+            d.find_element(By.ID, "upload").send_keys(gif)
+            self.until(lambda: d.find_element(By.ID, "error").is_displayed(), "no message")
+            self.wait_idle()
+            self.assertEqual(d.find_element(By.ID, "error-text").text,
+                             "upload: 'not-a-photo.gif' is a GIF picture; the playground takes "
+                             "PNG and JPEG files")
+            self.assertEqual(self.shown_state()["picture"], before)
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -6,16 +6,17 @@ namespace {
 
 // The library's log priorities (see setLogPriority).
 constexpr int kLogInfo = 4;
-constexpr int kLogWarning = 5;
+constexpr int kLogNothing = 7;
 
 }  // namespace
 
 void quietLibraryLog() {
-    setLogPriority(kLogWarning);
+    setLogPriority(kLogNothing);
 }
 
 void addVerboseFlag(CLI::App& command) {
     command.add_flag_callback(
         "--verbose", [] { setLogPriority(kLogInfo); },
-        "also show the library's info lines (by default only its warnings and errors)");
+        "also show the library's own log lines (info, warnings, errors); by default the tool "
+        "alone says what happened");
 }

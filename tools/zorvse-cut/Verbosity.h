@@ -1,11 +1,12 @@
-// How much of the library's log reaches the console: warnings and errors
-// only, unless the user asks for the info lines too with --verbose.
+// How much of the library's log reaches the console: none of it by default,
+// where the tool says what happened in its own words, and every line (info,
+// warnings, errors) with --verbose.
 #pragma once
 
 #include <CLI/CLI.hpp>
 
-// Shows only the library's warnings and errors (the default of every subcommand).
+// Keeps the library's log lines off the console (the default of every subcommand).
 void quietLibraryLog();
 
-// Adds --verbose to a command: the library's info lines are shown as well.
+// Adds --verbose to a command: the library's own log lines are shown.
 void addVerboseFlag(CLI::App& command);

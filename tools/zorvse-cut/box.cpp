@@ -18,6 +18,7 @@
 #include "ExitStatus.h"
 #include "HostImages.h"
 #include "Integers.h"
+#include "ZORVSEHost.h"
 #include "ZORVSE_Lib.h"
 
 namespace {
@@ -105,13 +106,15 @@ cv::Size workingSize(int width, int height) {
             static_cast<int>(static_cast<float>(height) / f)};
 }
 
-// The outline of the last cut, from the library's path array.
+// The outline of the last cut, from the library's path array: the object's
+// outer edges first, then its holes' edges, each largest first.
 std::vector<Contour> fetchOutline() {
     int32_t* array = nullptr;
     int32_t count = 0;
     fetch_path_array(&array, &count);
     std::vector<Contour> out;
     if (array == nullptr) return out;
+    zorvseHostOrderOutlines(array, count);
     int32_t k = 1;
     for (int32_t c = 0; c < array[0] && k < count; ++c) {
         const int32_t m = array[k++];
@@ -180,17 +183,20 @@ int runBox(const BoxOptions& o) {
     const std::vector<Contour> outline = fetchOutline();
     deinitSegmentation();
     if (hostMask[0] == kUntouched) {
-        fail("the cut gave no result (see the library's log above)");
+        fail(
+            "the cut gave no result: it ran over the library's time limit, or the library "
+            "could not allocate its buffers (--verbose shows the library's log)");
         return kExitFailure;
     }
 
     const cv::Size work = workingSize(w, h);
-    std::printf("picture %d x %d, working %d x %d, %.3f s\n", w, h, work.width, work.height,
-                seconds);
+    const long long objectPixels = std::count(hostMask.begin(), hostMask.end(), kHostObject);
+    std::printf("picture %d x %d, working %d x %d, %.3f s, object %lld px\n", w, h, work.width,
+                work.height, seconds, objectPixels);
 
     // Warnings follow the line above; the files are written all the same.
     if (coversPicture(r, w, h)) warn(kWholePictureMessage);
-    const bool found = std::find(hostMask.begin(), hostMask.end(), kHostObject) != hostMask.end();
+    const bool found = objectPixels > 0;
     if (!found) fail(kNoObjectMessage);
 
     cv::Mat object(h, w, CV_8UC1);
@@ -236,6 +242,7 @@ void addBoxCommand(CLI::App& app, int& exitCode) {
     box->add_option("--cutout", options->cutout,
                     "write the object on a transparent background (RGBA PNG)");
     box->add_option("--outline", options->outline,
-                    "write the outline as JSON: a list of contours, each a list of [x, y]");
+                    "write the outline as JSON: a list of contours, each a list of [x, y]; the "
+                    "object's outer edges first, then its holes' edges, each largest first");
     box->callback([options, &exitCode] { exitCode = runBox(*options); });
 }

@@ -4,15 +4,19 @@
 //                       [--path P.json] [--overlay O.png]
 //
 // Points are X,Y = column,row in picture pixels. The path runs from the
-// target back to the seed; it is written as one line of JSON (to P.json, or
-// standard output without --path)
+// seed to the target (its first point is the seed, its last the target); it
+// is written as one line of JSON (to P.json, or standard output without
+// --path)
 //   {"alpha":A,"cost":C,"image":IMAGE,"points":[{"x":X,"y":Y},...],
 //    "seed":{"x":X,"y":Y},"target":{"x":X,"y":Y}}
 // where cost is the path's summed edge cost; with --overlay it is also drawn
-// in red on a copy of the picture. Exit statuses: kLivewireHelp below.
+// on a copy of the picture, a cyan line with a dark edge, thicker on larger
+// pictures. Exit statuses: kLivewireHelp below.
 #include <opencv2/core/core_c.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -35,6 +39,13 @@ namespace {
 constexpr int kFailure = kExitFailure;
 // Weight of the step length against the colour difference when not given.
 constexpr double kDefaultAlpha = 0.5;
+// The overlay's line: cyan (BGR) over a dark edge that keeps it visible on
+// light and dark pictures alike; at least 3 pixels wide, a pixel more for
+// every 400 of the picture's diagonal size (sqrt(width * height)).
+const cv::Scalar kPathColour(255, 255, 0);
+const cv::Scalar kPathEdge(40, 40, 40);
+constexpr int kThinnestPath = 3;
+constexpr double kPathPixelsPerWidth = 400.0;
 
 struct LivewireArgs {
     std::string image, seed, target, labels, path, overlay;
@@ -93,16 +104,36 @@ std::string sizeOf(const cv::Mat& m) {
     return std::to_string(m.cols) + "x" + std::to_string(m.rows);
 }
 
-// From the target back to the seed; empty when no path reaches the target.
-std::vector<Point> walkBack(const std::vector<int32_t>& parent, int width, Point target) {
+// From the seed to the target, following the parent map back from the
+// target; empty when no path reaches the target.
+std::vector<Point> pathTo(const std::vector<int32_t>& parent, int width, Point target) {
     std::vector<Point> path;
     int32_t id = target.y * width + target.x;
     while (id >= 0 && path.size() <= parent.size()) {
         path.push_back(Point{id % width, id / width});
-        if (parent[id] == id) return path;
+        if (parent[id] == id) {
+            std::reverse(path.begin(), path.end());
+            return path;
+        }
         id = parent[id];
     }
     return {};
+}
+
+// The picture with the path drawn over it: a line with a dark edge, and
+// every pixel of the path itself in the line's colour.
+cv::Mat drawPath(const cv::Mat& picture, const std::vector<Point>& path) {
+    cv::Mat drawn = picture.clone();
+    const double size = std::sqrt(static_cast<double>(picture.total()));
+    const int width = kThinnestPath + 2 * static_cast<int>(size / kPathPixelsPerWidth / 2);
+    std::vector<cv::Point> line;
+    for (const Point& p : path) line.emplace_back(p.x, p.y);
+    const std::vector<std::vector<cv::Point>> lines{line};
+    cv::polylines(drawn, lines, false, kPathEdge, width + 2, cv::LINE_AA);
+    cv::polylines(drawn, lines, false, kPathColour, width, cv::LINE_AA);
+    const cv::Vec3b colour(kPathColour[0], kPathColour[1], kPathColour[2]);
+    for (const Point& p : path) drawn.at<cv::Vec3b>(p.y, p.x) = colour;
+    return drawn;
 }
 
 nlohmann::json pointJson(const Point& p) {
@@ -141,9 +172,10 @@ int runLivewire(const LivewireArgs& args) {
     IplImage costImage = cvIplImage(costs);
     const std::vector<int32_t> parent = find_parent_info(
         &image, labels.empty() ? nullptr : &labelImage, seed->y, seed->x, args.alpha, &costImage);
-    if (parent.size() != picture.total()) return fail("the path search failed");
+    if (parent.size() != picture.total())
+        return fail("the path search failed (--verbose shows the library's log)");
 
-    const std::vector<Point> path = walkBack(parent, picture.cols, *target);
+    const std::vector<Point> path = pathTo(parent, picture.cols, *target);
     if (path.empty())
         return fail(
             "no path from the seed reaches the target: every way crosses between "
@@ -168,8 +200,7 @@ int runLivewire(const LivewireArgs& args) {
     }
 
     if (!args.overlay.empty()) {
-        cv::Mat drawn = picture.clone();
-        for (const Point& p : path) drawn.at<cv::Vec3b>(p.y, p.x) = cv::Vec3b(0, 0, 255);
+        const cv::Mat drawn = drawPath(picture, path);
         bool written = false;
         try {
             written = cv::imwrite(args.overlay, drawn);
@@ -206,6 +237,7 @@ void addLivewireCommand(CLI::App& app, int& exitCode) {
                    "8-bit label image of the picture's size: 1/3 background, 2/4 foreground; "
                    "paths never cross between the two");
     lw->add_option("--path", args->path, "write the path as JSON here (default: standard output)");
-    lw->add_option("--overlay", args->overlay, "write the picture with the path drawn in red here");
+    lw->add_option("--overlay", args->overlay,
+                   "write the picture with the path drawn over it here (cyan, with a dark edge)");
     lw->callback([args, &exitCode] { exitCode = runLivewire(*args); });
 }

@@ -15,8 +15,9 @@ One picture per server: an upload replaces it. Requests are served one at a
 time, except /api/cancel. Points must lie inside the picture (else 400).
 
 API (JSON bodies; errors are 4xx with {"error": "..."}):
-  POST /api/upload       the PNG or JPEG file's bytes as the body (413 over --max-upload,
-                         or for a picture above 100 megapixels)
+  POST /api/upload       the PNG or JPEG file's bytes as the body, or a multipart form
+                         with the file in its part "file" (curl -F file=@photo.png); 413
+                         over --max-upload, or for a picture above 100 megapixels
   POST /api/open         {"index": N}: picture N of the command line
   POST /api/box          {"x1": X, "y1": Y, "x2": X, "y2": Y}
   POST /api/outline      {"mode": "add"|"remove", "points": [[x, y], ...]}

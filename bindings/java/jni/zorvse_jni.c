@@ -355,6 +355,17 @@ static jintArray JNICALL nativeOutlines(JNIEnv* env, jclass cls)
     return out;
 }
 
+static jint JNICALL nativeOuterOutlines(JNIEnv* env, jclass cls)
+{
+    (void)cls;
+    int outer = KIT(zorvseHostOuterOutlines());
+    if (outer < 0) {
+        throwStatus(env, -outer);
+        return 0;
+    }
+    return outer;
+}
+
 static void JNICALL nativeClose(JNIEnv* env, jclass cls)
 {
     (void)env, (void)cls;
@@ -390,6 +401,7 @@ static const JNINativeMethod sessionMethods[] = {
     {"nativeBusy", "()Z", (void*)nativeBusy},
     {"nativeMask", "()[B", (void*)nativeMask},
     {"nativeOutlines", "()[I", (void*)nativeOutlines},
+    {"nativeOuterOutlines", "()I", (void*)nativeOuterOutlines},
     {"nativeClose", "()V", (void*)nativeClose},
 };
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "ZORVSEHost.h"
+#include "ZORVSETeam.h"
 
 namespace zorvse_py {
 
@@ -10,8 +11,7 @@ void samplesFromWords(const std::uint32_t* words, int width, int height, int ord
     const bool rgb = order == ZORVSE_HOST_RGB || order == ZORVSE_HOST_RGBA;
     const int channels = order == ZORVSE_HOST_RGB || order == ZORVSE_HOST_BGR ? 3 : 4;
     const std::size_t rowSamples = static_cast<std::size_t>(width) * channels;
-#pragma omp parallel for schedule(static)
-    for (int y = 0; y < height; ++y) {
+    parallelFor(teamFor(int64_t{width} * height, kGrainCheap), 0, height, [&](int y) {
         const std::uint32_t* in = words + static_cast<std::size_t>(y) * width;
         std::uint8_t* o = out + static_cast<std::size_t>(y) * rowSamples;
         for (int x = 0; x < width; ++x, o += channels) {
@@ -22,7 +22,7 @@ void samplesFromWords(const std::uint32_t* words, int width, int height, int ord
             o[2] = rgb ? b : r;
             if (channels == 4) o[3] = 255;
         }
-    }
+    });
 }
 
 KitStatus loadPicture(const ImageArgument& image) {

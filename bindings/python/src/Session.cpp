@@ -167,8 +167,7 @@ py::array Session::mask(const py::object& dtype) {
     }
 }
 
-py::list Session::outlines() {
-    const char* call = "Session.outlines";
+std::vector<std::int32_t> Session::flatOutlines(const char* call, int& outer) {
     std::vector<std::int32_t> flat;
     raiseIfFailed(run(call, [&] {
                       return kitCall([&] {
@@ -176,11 +175,25 @@ py::list Session::outlines() {
                           if (total < 0) return -total;
                           flat.resize(static_cast<size_t>(total));
                           const int written = zorvseHostOutlines(flat.data(), total);
-                          return written < 0 ? -written : ZORVSE_HOST_OK;
+                          if (written < 0) return -written;
+                          // Under the same lock: both describe the same result.
+                          outer = zorvseHostOuterOutlines();
+                          return outer < 0 ? -outer : ZORVSE_HOST_OK;
                       });
                   }),
                   call);
-    return contourArrays(flat);
+    return flat;
+}
+
+py::list Session::outlines() {
+    int outer = 0;
+    return contourArrays(flatOutlines("Session.outlines", outer));
+}
+
+py::tuple Session::contours() {
+    int outer = 0;
+    py::list arrays = contourArrays(flatOutlines("Session.contours", outer));
+    return py::make_tuple(arrays, outer);
 }
 
 py::array Session::preview(const py::object& order) {
@@ -245,6 +258,7 @@ void bindSession(py::module_& m) {
         .def("busy", &Session::busy)
         .def("mask", &Session::mask, py::arg("dtype"))
         .def("outlines", &Session::outlines)
+        .def("contours", &Session::contours)
         .def("preview", &Session::preview, py::arg("order"))
         .def_property_readonly("shape", &Session::shape)
         .def_property_readonly("closed", &Session::closed)

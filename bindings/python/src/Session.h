@@ -11,7 +11,9 @@
 #include <pybind11/pybind11.h>
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
+#include <vector>
 
 #include "KitCall.h"
 
@@ -39,6 +41,8 @@ public:
     bool busy() const;
     pybind11::array mask(const pybind11::object& dtype);
     pybind11::list outlines();
+    // The outlines and how many of them, first in the list, are outer edges.
+    pybind11::tuple contours();
     pybind11::array preview(const pybind11::object& order);
     pybind11::object shape();
     void close();
@@ -46,6 +50,8 @@ public:
 
 private:
     void requireOpen(const char* call) const;
+    // The kit's flat outline list and its number of outer edges.
+    std::vector<std::int32_t> flatOutlines(const char* call, int& outer);
     // Runs `work` (kit calls returning a KitStatus) without the GIL, after
     // every earlier call of this session; a session closed meanwhile runs
     // nothing and reports a bad state.

@@ -105,6 +105,26 @@ def test_outlines_trace_the_object(session, small):
     assert (session.preview()[ys, xs] == (255, 255, 0)).all()
 
 
+def test_outlines_come_outer_edges_first_and_contours_mark_the_holes(session, small):
+    img, a, _, box = small
+    session.load(img)
+    session.box_cut(box)
+    # Met first row by row: an island above the object, a small hole above a large one.
+    session.touch_up([(108, 30)], radius=4)
+    session.touch_up([(108, 85)], radius=3, foreground=False)
+    session.touch_up([(108, 125)], radius=12, foreground=False)
+    contours = session.contours()
+    assert [c.hole for c in contours] == [False, False, True, True]
+    centres = [tuple(np.round((c.points.min(0) + c.points.max(0)) / 2)) for c in contours]
+    assert [abs(c[1] - want) <= 2 for c, want in zip(centres, (120, 30, 125, 85))] == [True] * 4, centres
+    arrays = session.outlines()
+    assert len(arrays) == 4
+    for c, array in zip(contours, arrays):
+        np.testing.assert_array_equal(c.points, array)
+    session.reset()
+    assert session.contours() == []
+
+
 def test_the_one_picture_has_one_user(small):
     img, a, _, box = small
     with zorvse.Session() as first:

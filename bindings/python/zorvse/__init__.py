@@ -13,7 +13,7 @@ from __future__ import annotations
 
 import logging
 import sys
-from typing import TYPE_CHECKING, Any, List, Optional, Sequence, Tuple, Union
+from typing import TYPE_CHECKING, Any, List, NamedTuple, Optional, Sequence, Tuple, Union
 
 try:
     from . import _zorvse
@@ -45,6 +45,7 @@ if TYPE_CHECKING:
 __all__ = [
     "cut_box",
     "Session",
+    "Contour",
     "set_log_level",
     "Error",
     "StateError",
@@ -120,6 +121,15 @@ def cut_box(image: Image, rect: Optional[Rect] = None, order: Order = None, dtyp
     released during the cut; calls from several threads run one after another.
     """
     return _zorvse.cut_box(image, rect, order, dtype)
+
+
+class Contour(NamedTuple):
+    """One contour of an outline: points, an M x 2 int32 array of (x, y)
+    pixels along it, and hole, False for an edge around the object (or one
+    of its separate parts) and True for the edge of a hole in it."""
+
+    points: Any
+    hole: bool
 
 
 class Session(_zorvse.Session):
@@ -214,8 +224,17 @@ class Session(_zorvse.Session):
 
     def outlines(self) -> List[Any]:
         """The outline of the result shown: a list of contours, each an M x 2
-        int32 array of (x, y) points; empty without a result."""
+        int32 array of (x, y) points; empty without a result. The object's
+        outer edges come first, then the edges of its holes, each largest
+        (by enclosed area) first; contours() says which are holes."""
         return _zorvse.Session.outlines(self)
+
+    def contours(self) -> List[Contour]:
+        """The contours of outlines(), in the same order, each a
+        zorvse.Contour (points, hole): hole is False for the object's outer
+        edges, which come first, and True for the edges of its holes."""
+        arrays, outer = _zorvse.Session.contours(self)
+        return [Contour(points, i >= outer) for i, points in enumerate(arrays)]
 
     def preview(self, order: str = "rgb") -> Any:
         """The picture with the outline of the result shown painted in yellow,

@@ -13,6 +13,7 @@
 #include "Assets.h"
 #include "Encoding.h"
 #include "PlaygroundSession.h"
+#include "UploadForm.h"
 
 namespace {
 
@@ -50,7 +51,12 @@ bool hasBody(const httplib::Request& req) {
 
 std::vector<Route> apiRoutes(PlaygroundSession& s) {
     return {
-        {"POST", "/api/upload", [&s](const httplib::Request& r) { return s.upload(r.body); }},
+        {"POST", "/api/upload",
+         [&s](const httplib::Request& r) {
+             const UploadFile f = uploadFile(r);
+             if (!f.bytes) return Reply{f.status, errorJson(f.error)};
+             return s.upload(*f.bytes, f.name, f.contentType);
+         }},
         {"POST", "/api/open", [&s](const httplib::Request& r) { return s.open(r.body); }},
         {"POST", "/api/box", [&s](const httplib::Request& r) { return s.box(r.body); }},
         {"POST", "/api/outline", [&s](const httplib::Request& r) { return s.outline(r.body); }},
@@ -83,6 +89,12 @@ void answerUnrouted(const std::vector<Route>& routes, size_t maxUploadBytes,
     } else if (res.status == 413) {
         message = "the body is larger than the server's limit of " +
                   std::to_string(maxUploadBytes) + " bytes (zorvse-cut serve --max-upload)";
+    } else if (res.status == 400 && req.is_multipart_form_data()) {
+        // The HTTP library could not split the form into its parts.
+        message =
+            "the multipart form could not be read (its boundary is missing or does not "
+            "match, or a part is cut short): send it as curl -F file=@photo.png does, or "
+            "send the file's bytes alone";
     } else if (res.status == 404) {
         for (const Route& r : routes)
             if (req.path == r.path) {
@@ -135,8 +147,8 @@ std::thread signalWatcher(httplib::Server& server, sigset_t signals,
 }  // namespace
 
 int runPlayground(const ServeOptions& options) {
-    // First of all, so that every thread started later (the library's
-    // OpenMP team, the server's pool) inherits the mask.
+    // First of all, so that every thread started later (the server's pool)
+    // inherits the mask; the library's own threads block every signal.
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);

@@ -111,8 +111,9 @@ std::string PlaygroundSession::openFile(size_t index) {
     return "";
 }
 
-Reply PlaygroundSession::upload(const std::string& bytes) {
-    UploadedPicture p = decodeUpload(bytes);
+Reply PlaygroundSession::upload(const std::string& bytes, const std::string& name,
+                                const std::string& contentType) {
+    UploadedPicture p = decodeUpload(bytes, name, contentType);
     if (!p.error.empty()) return errorReply(p.status, p.error);
     std::lock_guard<std::mutex> hold(lock_);
     // The kit keeps the old picture when it refuses the new one.

@@ -41,7 +41,10 @@ public:
     // Loads picture `index` of the command line; "" on success, else why.
     std::string openFile(size_t index);
 
-    Reply upload(const std::string& bytes);
+    // A picture file's bytes; `name` is the file's name in a form ("" for
+    // a plain body), `contentType` what the request said the bytes are.
+    Reply upload(const std::string& bytes, const std::string& name = "",
+                 const std::string& contentType = "");
     Reply open(const std::string& body);
     Reply box(const std::string& body);
     Reply outline(const std::string& body);

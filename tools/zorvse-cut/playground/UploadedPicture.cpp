@@ -7,6 +7,8 @@
 #include <opencv2/core/utils/logger.hpp>
 #include <opencv2/imgcodecs.hpp>
 
+#include "FileKind.h"
+
 namespace {
 
 constexpr unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -84,27 +86,37 @@ UploadedPicture failure(int status, const std::string& error) {
 
 }  // namespace
 
-UploadedPicture decodeUpload(const std::string& bytes) {
+UploadedPicture decodeUpload(const std::string& bytes, const std::string& name,
+                             const std::string& contentType) {
     static const unsigned char jpegStart[3] = {0xFF, 0xD8, 0xFF};
-    if (bytes.empty()) return failure(400, "upload: the body is empty; send the PNG or JPEG file's bytes");
+    // The file in messages: named when it came from a form or a file.
+    const std::string named = name.empty() ? "" : " '" + name + "'";
+    if (bytes.empty())
+        return failure(400, name.empty()
+                                ? "upload: the body is empty; send the PNG or JPEG file's bytes"
+                                : "upload:" + named + " is empty (0 bytes)");
     if (bytes.size() > static_cast<size_t>(INT_MAX)) return failure(413, "upload: the file is too large");
     UploadedPicture p;
     if (startsWith(bytes, kPngSignature, sizeof kPngSignature)) {
         if (!endsWith(bytes, kPngEnd, sizeof kPngEnd))
-            return failure(400, "upload: the PNG file is truncated (it does not end with its IEND chunk)");
+            return failure(400, "upload: the PNG file" + named +
+                                    " is truncated (it does not end with its IEND chunk)");
         p.contentType = "image/png";
     } else if (startsWith(bytes, jpegStart, sizeof jpegStart)) {
         if (!hasJpegEnd(bytes))
-            return failure(400, "upload: the JPEG file is truncated (it has no end-of-image marker)");
+            return failure(400, "upload: the JPEG file" + named +
+                                    " is truncated (it has no end-of-image marker)");
         p.contentType = "image/jpeg";
     } else {
-        return failure(415, "upload: the body is not a PNG or JPEG file");
+        return failure(
+            415, "upload: " + (name.empty() ? std::string("the body") : named.substr(1)) + " " +
+                     describeFileKind(bytes, contentType));
     }
     // A small file may state a huge picture: refuse it before decoding.
     unsigned long width = 0, height = 0;
     if (statedSize(bytes, p.contentType == "image/png", width, height) &&
         static_cast<unsigned long long>(width) * height > kMaxPicturePixels)
-        return failure(413, "upload: the picture is " + std::to_string(width) + " x " +
+        return failure(413, "upload: the picture" + named + " is " + std::to_string(width) + " x " +
                                 std::to_string(height) + ", more than the server's limit of " +
                                 std::to_string(kMaxPicturePixels) + " pixels");
     try {
@@ -118,8 +130,8 @@ UploadedPicture decodeUpload(const std::string& bytes) {
     }
     if (p.bgr.empty())
         return failure(400, std::string("upload: the ") +
-                                (p.contentType == "image/png" ? "PNG" : "JPEG") +
-                                " file could not be decoded");
+                                (p.contentType == "image/png" ? "PNG" : "JPEG") + " file" + named +
+                                " could not be decoded");
     return p;
 }
 
@@ -127,7 +139,7 @@ UploadedPicture readPictureFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return failure(400, "cannot read the image '" + path + "': no such file, or not readable");
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    UploadedPicture p = decodeUpload(bytes);
-    if (!p.error.empty()) p.error = "'" + path + "': " + p.error.substr(std::strlen("upload: "));
+    UploadedPicture p = decodeUpload(bytes, path);
+    if (!p.error.empty()) p.error = p.error.substr(std::strlen("upload: "));
     return p;
 }

@@ -16,9 +16,12 @@ struct UploadedPicture {
 constexpr unsigned long long kMaxPicturePixels = 100000000ull;
 
 // Decodes `bytes` (a whole file). A body that is neither PNG nor JPEG gets
-// 415; one stating a picture above kMaxPicturePixels 413; an empty, truncated
-// or undecodable one 400.
-UploadedPicture decodeUpload(const std::string& bytes);
+// 415, with what it is instead; one stating a picture above
+// kMaxPicturePixels 413; an empty, truncated or undecodable one 400. `name`
+// (the file's name in a form, or its path) is "" for a plain body;
+// `contentType` is what the request said the bytes are.
+UploadedPicture decodeUpload(const std::string& bytes, const std::string& name = "",
+                             const std::string& contentType = "");
 
 // Reads and decodes the file at `path` with the same checks.
 UploadedPicture readPictureFile(const std::string& path);

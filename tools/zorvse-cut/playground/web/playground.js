@@ -17,6 +17,7 @@ const page = {
   shown: null,          // what the photo canvas shows: "photo" or "cutout"
   maskStale: true,      // the cut-out view needs the mask again
   stroke: null,         // the gesture being drawn: {tool, points}
+  box: null,            // the box of the result shown, [[x1, y1], [x2, y2]], while it shows
   fit: true,            // the picture fits the viewport, else at 100 %
   pending: 0,           // requests in flight
   queue: Promise.resolve(),
@@ -49,7 +50,9 @@ async function api(method, path, body, contentType = "application/json") {
   setPending(1);
   try {
     const init = { method, headers: {} };
-    if (body !== undefined) {
+    if (body instanceof FormData) {
+      init.body = body;  // the browser writes the form's Content-Type, boundary and all
+    } else if (body !== undefined) {
       init.body = contentType === "application/json" ? JSON.stringify(body) : body;
       init.headers["Content-Type"] = contentType;
     }
@@ -84,6 +87,8 @@ function sendGesture(path, body) {
   return enqueue(async () => {
     const entry = { path, body: body === undefined ? null : body };
     page.log.push(entry);
+    // Any other gesture takes the result away from the box that made it.
+    if (path !== "/api/box") page.box = null;
     const start = performance.now();
     const spinner = setTimeout(() => { $("busy").hidden = false; }, 150);
     const answer = await api("POST", path, body);
@@ -97,6 +102,8 @@ function sendGesture(path, body) {
 
 async function showGestureAnswer(answer) {
   page.outline = answer.outline || [];
+  // A box that changed nothing leaves no box behind.
+  if (answer.outcome === "cancelled" || answer.outcome === "no-result") page.box = null;
   showState(answer);
   if (answer.outcome === "cancelled") showError("Cancelled: nothing changed.");
   else if (answer.outcome === "no-result") showError("The cut took too long and gave no result: nothing changed.");
@@ -125,14 +132,13 @@ function showState(state) {
 // ---- The list of pictures ----------------------------------------------------
 //
 // The pictures given on the command line, showing the one shown (or
-// "Uploaded photo"). A <select> reports only a change, so when it is pressed
-// a hidden entry with the shown one's name takes the selection: every entry,
-// the shown one too, can then be chosen, to start afresh on it.
+// "Uploaded photo", there only while an upload is shown). A <select> reports
+// only a change, so while it is pressed open nothing is selected: every
+// entry, the shown one too, can then be chosen, to start afresh on it.
 
 const list = {
   element: $("pictures"),
-  echo: null,      // the hidden entry that holds the selection while the list is open
-  uploaded: null,  // "Uploaded photo", there while an upload is shown
+  uploaded: null,  // the "Uploaded photo" entry, while an upload is shown
   shown: "",       // the value of the entry shown
 };
 
@@ -140,33 +146,29 @@ function showPictureList(state) {
   const select = list.element;
   const names = state.pictures || [];
   if (names.length === 0) return;
-  if (!list.echo) {
-    list.echo = new Option("", "");
-    list.echo.hidden = true;
-    select.add(list.echo);
+  if (select.options.length === 0) {
     names.forEach((name, i) => select.add(new Option(name, String(i))));
-    list.uploaded = new Option("Uploaded photo", "upload");
-    list.uploaded.disabled = true;
-    select.add(list.uploaded);
     select.hidden = false;
   }
   const upload = state.picture !== null && state.pictureIndex === null;
-  list.uploaded.hidden = !upload;
+  if (upload && !list.uploaded) {
+    list.uploaded = new Option("Uploaded photo", "upload");
+    list.uploaded.disabled = true;
+    select.add(list.uploaded);
+  } else if (!upload && list.uploaded) {
+    list.uploaded.remove();
+    list.uploaded = null;
+  }
   list.shown = upload ? "upload" : state.pictureIndex === null ? "" : String(state.pictureIndex);
   select.value = list.shown;
 }
 
 function openPictureList() {
-  const select = list.element;
-  if (!list.echo || select.value === "") return;
-  list.echo.text = select.selectedOptions[0].text;
-  select.value = "";
+  if (list.element.options.length > 0) list.element.selectedIndex = -1;
 }
 
 function closePictureList() {
-  if (!list.echo) return;
-  if (list.element.value === "") list.element.value = list.shown;
-  list.echo.text = "";
+  if (list.element.selectedIndex === -1) list.element.value = list.shown;
 }
 
 list.element.addEventListener("mousedown", openPictureList);
@@ -177,7 +179,6 @@ list.element.addEventListener("keydown", (event) => {
 
 list.element.addEventListener("change", () => {
   const index = Number(list.element.value);
-  list.echo.text = "";
   enqueue(async () => {
     const answer = await api("POST", "/api/open", { index });
     if (answer) {
@@ -206,6 +207,7 @@ async function loadPicture() {
   page.image = image;
   page.cutout = null;
   page.shown = null;
+  page.box = null;
   for (const c of [photo, overlay]) {
     c.width = image.width;
     c.height = image.height;
@@ -273,14 +275,11 @@ function renderOverlay() {
     c.stroke();
   }
   const s = page.stroke;
+  if (!s && page.box) drawBox(c, page.box[0], page.box[1], scale);
   if (!s || s.points.length === 0) return;
   const p = s.points;
   if (s.tool === "box") {
-    const [a, b] = [p[0], p[p.length - 1]];
-    c.setLineDash([6 * scale, 4 * scale]);
-    c.strokeStyle = "#00e0ff";
-    c.strokeRect(Math.min(a[0], b[0]), Math.min(a[1], b[1]), Math.abs(b[0] - a[0]) + 1, Math.abs(b[1] - a[1]) + 1);
-    c.setLineDash([]);
+    drawBox(c, p[0], p[p.length - 1], scale);
     return;
   }
   c.beginPath();
@@ -298,6 +297,15 @@ function renderOverlay() {
     c.lineWidth = 2 * radius() + 1;
   }
   c.stroke();
+}
+
+// A box from corner a to corner b, both inclusive: dashed, as while dragging.
+function drawBox(c, a, b, scale) {
+  c.setLineDash([6 * scale, 4 * scale]);
+  c.strokeStyle = "#00e0ff";
+  c.lineWidth = 2 * scale;
+  c.strokeRect(Math.min(a[0], b[0]), Math.min(a[1], b[1]), Math.abs(b[0] - a[0]) + 1, Math.abs(b[1] - a[1]) + 1);
+  c.setLineDash([]);
 }
 
 // ---- Drawing gestures --------------------------------------------------------
@@ -322,6 +330,7 @@ overlay.addEventListener("pointerdown", (event) => {
   if (!page.image || event.button !== 0) return;
   overlay.setPointerCapture(event.pointerId);
   page.stroke = { tool: tool(), points: [picturePoint(event)] };
+  page.box = null;
   renderOverlay();
 });
 
@@ -343,8 +352,8 @@ overlay.addEventListener("pointerup", (event) => {
   const last = s.points[s.points.length - 1];
   if (s.tool === "box") s.points = [s.points[0], p];
   else if (p[0] !== last[0] || p[1] !== last[1]) s.points.push(p);
-  renderOverlay();
   finishGesture(s);
+  renderOverlay();
 });
 
 overlay.addEventListener("pointercancel", () => {
@@ -361,6 +370,8 @@ function finishGesture(s) {
       showError("Drag a rectangle around the object (a click is not a box).");
       return;
     }
+    // The box stays drawn while it is cut and while its result shows.
+    page.box = [a, b];
     sendGesture("/api/box", { x1: a[0], y1: a[1], x2: b[0], y2: b[1] });
   } else if (kind === "outline") {
     if (points.length < 3) {
@@ -446,7 +457,10 @@ $("upload").addEventListener("change", async () => {
   const file = $("upload").files[0];
   if (!file) return;
   await enqueue(async () => {
-    const answer = await api("POST", "/api/upload", file, file.type || "application/octet-stream");
+    // As a form: the server then names the file in what it answers.
+    const form = new FormData();
+    form.append("file", file, file.name);
+    const answer = await api("POST", "/api/upload", form);
     if (answer) {
       clearError();
       await loadPicture();

@@ -279,11 +279,29 @@ public final class Session implements AutoCloseable {
     /**
      * The outline of the object the session shows: one array per contour,
      * each {@code x0, y0, x1, y1, ...} in picture pixels. Empty without a
-     * result.
+     * result. The object's outer edges come first, then the edges of its
+     * holes, each largest (by the area it encloses) first; {@link #contours()}
+     * says which are holes.
      */
     public synchronized List<int[]> outlines() {
         ensureOpen();
         return splitContours(nativeOutlines());
+    }
+
+    /**
+     * The contours of {@link #outlines()}, in the same order, each marked as
+     * an outer edge or the edge of a hole ({@link Contour#isHole()}): the
+     * outer edges come first.
+     */
+    public synchronized List<Contour> contours() {
+        ensureOpen();
+        List<int[]> outlines = splitContours(nativeOutlines());
+        int outer = nativeOuterOutlines();
+        List<Contour> contours = new ArrayList<>(outlines.size());
+        for (int i = 0; i < outlines.size(); i++) {
+            contours.add(new Contour(outlines.get(i), i >= outer));
+        }
+        return Collections.unmodifiableList(contours);
     }
 
     /**
@@ -371,6 +389,8 @@ public final class Session implements AutoCloseable {
     private static native byte[] nativeMask();
 
     private static native int[] nativeOutlines();
+
+    private static native int nativeOuterOutlines();
 
     private static native void nativeClose();
 }
