@@ -12,8 +12,7 @@ namespace {
 // Smallest allocation of either array, so that tiny grids need no special case.
 constexpr int kMinRecords = 16;
 constexpr int kCapsPerNode = 8;
-constexpr size_t kNodeBytes =
-    sizeof(nodes) + sizeof(treeParent) + sizeof(depthMark) + sizeof(int16_t);
+constexpr size_t kNodeBytes = sizeof(nodes) + sizeof(treeParent) + sizeof(int16_t);
 
 // Byte size of count elements of size bytes, or 0 when it does not fit the
 // allocator's unsigned size.
@@ -59,8 +58,7 @@ ZORVSEGraph::ZORVSEGraph(int nodeMax, int edgeMax, int width, int height, int nu
     const int64_t capValues =
         std::max<int64_t>(pairValues, static_cast<int64_t>(nodeMax) * kCapsPerNode) +
         static_cast<int64_t>(width + 2) * kCapsPerNode;
-    // One block holds the records, then the parent arcs, the depth marks and
-    // the tree tags.
+    // One block holds the records, then the parent arcs, then the tree tags.
     m_nodes = static_cast<nodes*>(allocateOrNull(nodeMax, kNodeBytes, "ZORVSEGraph", 53));
     m_caps = static_cast<float*>(allocateOrNull(capValues, sizeof(float), "ZORVSEGraph", 54));
     carveNodeArrays(nodeMax);
@@ -84,10 +82,6 @@ ZORVSEGraph::ZORVSEGraph(int nodeMax, int edgeMax, int width, int height, int nu
     m_orphanFirst = m_orphanLast = kNoLink;
     initGridTables(width);
     for (auto& stripe : m_folded) stripe.store(0.0f, std::memory_order_relaxed);
-    m_phaseCounter.store(1, std::memory_order_relaxed);
-    m_phaseClock = &m_phaseCounter;
-    m_phase = 0;
-    m_phaseEnd = 1;
 }
 
 ZORVSEGraph::ZORVSEGraph(int nodeMax, NeighbourTable, int numBlocks) {
@@ -142,10 +136,6 @@ ZORVSEGraph::ZORVSEGraph(int nodeMax, NeighbourTable, int numBlocks) {
     m_orphanFirst = m_orphanLast = kNoLink;
     initGridTables(1);
     for (auto& stripe : m_folded) stripe.store(0.0f, std::memory_order_relaxed);
-    m_phaseCounter.store(1, std::memory_order_relaxed);
-    m_phaseClock = &m_phaseCounter;
-    m_phase = 0;
-    m_phaseEnd = 1;
 }
 
 ZORVSEGraph::ZORVSEGraph(ZORVSEGraph* whole, int blockRow, int blockCol, int blockWidth,
@@ -154,7 +144,6 @@ ZORVSEGraph::ZORVSEGraph(ZORVSEGraph* whole, int blockRow, int blockCol, int blo
     m_capCount = whole->m_capCount;
     m_nodes = whole->m_nodes;
     m_parent = whole->m_parent;
-    m_marks = whole->m_marks;
     m_tree = whole->m_tree;
     m_nodeLast = whole->m_nodeLast;
     m_nodeMax = whole->m_nodeMax;
@@ -177,11 +166,6 @@ ZORVSEGraph::ZORVSEGraph(ZORVSEGraph* whole, int blockRow, int blockCol, int blo
     m_allocCaps = whole->m_allocCaps;
     initGridTables(m_gridWidth);
     for (auto& stripe : m_folded) stripe.store(0.0f, std::memory_order_relaxed);
-    // Phase numbers come from the whole graph's counter.
-    m_phaseCounter.store(1, std::memory_order_relaxed);
-    m_phaseClock = whole->m_phaseClock;
-    m_phase = 0;
-    m_phaseEnd = 1;
 }
 
 ZORVSEGraph::~ZORVSEGraph() {
@@ -198,13 +182,11 @@ ZORVSEGraph::~ZORVSEGraph() {
 void ZORVSEGraph::carveNodeArrays(int32_t count) {
     if (m_nodes == nullptr) {
         m_parent = nullptr;
-        m_marks = nullptr;
         m_tree = nullptr;
         return;
     }
     m_parent = reinterpret_cast<treeParent*>(m_nodes + count);
-    m_marks = reinterpret_cast<depthMark*>(m_parent + count);
-    m_tree = reinterpret_cast<int16_t*>(m_marks + count);
+    m_tree = reinterpret_cast<int16_t*>(m_parent + count);
 }
 
 void ZORVSEGraph::initGridTables(int width) {
@@ -235,7 +217,6 @@ void ZORVSEGraph::clearSearch(int32_t first, int32_t count) {
         m_nodes[i].nextActive = kNoLink;
         m_nodes[i].nextOrphan = kNoLink;
         m_parent[i] = {kNoParent, kNoLink};
-        m_marks[i] = {0, 0};  // 0 is never a phase number
         m_tree[i] = kFreeTree;
     }
 }

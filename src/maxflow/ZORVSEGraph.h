@@ -92,17 +92,6 @@ struct treeParent {
     int32_t node;
 };
 
-// A node's distance to its terminal as last counted during an adoption
-// phase (the orphans of one augmentation), valid while stamp is that
-// phase's number. Within a phase a node whose parent chain reaches the
-// terminal keeps that chain (only orphans change parents, and a node on such
-// a chain never becomes one before the next augmentation), so a count made
-// once stands for the rest of the phase.
-struct depthMark {
-    uint32_t stamp;
-    int32_t depth;  // arcs from the node to the terminal, its terminal arc included
-};
-
 class ZORVSEGraph {
   public:
     // Room for nodeMax nodes and edgeMax arc pairs; fewer than 16 of either is
@@ -261,8 +250,7 @@ class ZORVSEGraph {
     int32_t m_capCount;     // capacity values stored (two per addEdge)
     nodes* m_nodes;         // node array (shared by block views)
     treeParent* m_parent;   // parent per node, in the node allocation after the records
-    int16_t* m_tree;        // tree tag per node, in the node allocation after the depth marks
-    depthMark* m_marks;     // depth mark per node, in the node allocation after the parents
+    int16_t* m_tree;        // tree tag per node, in the node allocation after the parents
     nodes* m_nodeLast;      // first free record
     nodes* m_nodeMax;       // end of the node allocation
     float* m_caps;          // capacity array (shared by block views)
@@ -321,26 +309,9 @@ class ZORVSEGraph {
     void adoptSinkOrphan(const Topology& topology, int32_t o);
     template <class Topology>
     void drainOrphans(const Topology& topology);
-    // Adoption of orphan o of `tree` (kSourceTree or kSinkTree).
-    template <int32_t tree, class Topology>
-    void adoptOrphan(const Topology& topology, int32_t o);
-    // Growth of the current node of `tree` into its free neighbours; true,
-    // with the middle arc and the other tree's node, when an arc reaches the
-    // other tree.
-    template <int32_t tree, class Topology>
-    bool grow(const Topology& topology, int32_t current, int32_t* middle, int32_t* otherEnd);
     void adoptSourceOrphan(int32_t o);
     void adoptSinkOrphan(int32_t o);
     int32_t distanceToTerminal(int32_t j, int32_t bound) const;
-    // The same count through the phase's depth marks, marking the nodes it
-    // walks; the plain count when marks are off for this solve.
-    int32_t markedDistance(int32_t j, int32_t bound);
-    // Takes the next phase number for the depth marks (from batches of the
-    // whole graph's counter, so that block views never share a number).
-    void startPhase();
-    // Before a solve of the whole graph: re-arms the phase numbers, and when
-    // the counter has run far clears every mark and restarts it.
-    void armPhases();
     void sealBandSlots();
 
     bool m_ownsArrays;
@@ -351,14 +322,6 @@ class ZORVSEGraph {
     int32_t m_scanArc[8];
     int32_t m_scanNode[8];
     std::atomic<float> m_folded[kFoldStripes * kFoldStride];
-    // Phase numbers: m_phase is the current one (0: marks off), m_phaseEnd
-    // the end of the batch taken from *m_phaseClock (0: off for this solve).
-    static constexpr uint32_t kPhaseBatch = 1024;
-    static constexpr uint32_t kPhaseRestart = 0x80000000u;
-    uint32_t m_phase;
-    uint32_t m_phaseEnd;
-    std::atomic<uint32_t>* m_phaseClock;
-    std::atomic<uint32_t> m_phaseCounter;
 };
 
 // Queue operations on node ids; inline for the solver's inner loops.

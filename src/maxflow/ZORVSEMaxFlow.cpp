@@ -150,34 +150,9 @@ float ZORVSEGraph::maxFlow() {
 void ZORVSEGraph::prepareBlocks() {
     m_flow += takeFolding();
     if (m_neighbours == nullptr) sealBorders();
-    armPhases();
-}
-
-void ZORVSEGraph::armPhases() {
-    m_phase = 0;
-    m_phaseEnd = 1;
-    if (m_phaseClock != &m_phaseCounter) return;  // a block view: the whole graph arms
-    if (m_phaseCounter.load(std::memory_order_relaxed) < kPhaseRestart) return;
-    if (m_marks != nullptr)
-        for (int32_t i = 0; i < m_nodeCount; ++i) m_marks[i].stamp = 0;
-    m_phaseCounter.store(1, std::memory_order_relaxed);
-}
-
-void ZORVSEGraph::startPhase() {
-    if (m_phaseEnd == 0) return;  // marks off for the rest of this solve
-    if (++m_phase < m_phaseEnd) return;
-    const uint32_t base = m_phaseClock->fetch_add(kPhaseBatch, std::memory_order_relaxed);
-    if (base == 0 || base >= kPhaseRestart) {
-        // Numbers could come round again within this solve: count plainly.
-        m_phase = m_phaseEnd = 0;
-        return;
-    }
-    m_phase = base;
-    m_phaseEnd = base + kPhaseBatch;
 }
 
 void ZORVSEGraph::InitBlock() {
-    armPhases();
     m_flow = 0.0f;
     m_activeFirst = m_activeLast = kNoLink;
     m_orphanFirst = m_orphanLast = kNoLink;
@@ -217,7 +192,6 @@ void ZORVSEGraph::maxflowInit() {
     m_flow += takeFolding();
     if (m_nodes == nullptr || m_caps == nullptr) return;
     sealBorders();
-    armPhases();
     for (int32_t i = 0; i < m_nodeCount; ++i) {
         const float trCap = m_nodes[i].trCap;
         if (trCap > 0) {
@@ -242,47 +216,13 @@ float ZORVSEGraph::maxFlowSerialCall() {
     return solve(GridTopology{*this});
 }
 
-// The residual capacity that lets a node of `tree` pass flow along arc e
-// (toward the source tree's children, toward the sink tree's parents) sits
-// at e ^ 1 in the source tree and at e in the sink tree.
-template <int32_t tree>
-constexpr int32_t kTowardFlip = tree == kSourceTree ? 1 : 0;
-
-template <int32_t tree, class Topology>
-bool ZORVSEGraph::grow(const Topology& topology, int32_t current, int32_t* middle,
-                       int32_t* otherEnd) {
-    // Residual capacity away from the current node: at e in the source tree,
-    // at e ^ 1 in the sink tree.
-    constexpr int32_t flip = 1 - kTowardFlip<tree>;
-    constexpr int32_t other = kSourceTree + kSinkTree - tree;
-    treeParent* const P = m_parent;
-    int16_t* const T = m_tree;
-    const float* const C = m_caps;
-#pragma GCC unroll 8
-    for (int k = 0; k < 8; ++k) {
-        const int32_t e = topology.arc(current, k);
-        if (!(C[e ^ flip] > 0)) continue;
-        const int32_t j = topology.node(current, k);
-        const int16_t tj = T[j];
-        if (tj == kFreeTree) {
-            T[j] = static_cast<int16_t>(tree);
-            P[j] = {e ^ 1, current};
-            pushActive(j);
-        } else if (tj == other) {
-            // The middle arc runs from the source tree to the sink tree.
-            *middle = e ^ (tree == kSourceTree ? 0 : 1);
-            *otherEnd = j;
-            return true;
-        }
-    }
-    return false;
-}
-
 template <class Topology>
 float ZORVSEGraph::solve(const Topology& topology) {
     const RequestClock clock;
     nodes* const N = m_nodes;
+    treeParent* const P = m_parent;
     int16_t* const T = m_tree;
+    const float* const C = m_caps;
     int32_t current = kNoLink;
     for (;;) {
         if (current == kNoLink) {
@@ -294,11 +234,42 @@ float ZORVSEGraph::solve(const Topology& topology) {
         // Grow the current node's tree into free neighbours until an arc
         // reaches the other tree.
         int32_t middle = -1, sourceEnd = 0, sinkEnd = 0;
-        const int16_t own = T[current];
-        if (own == kSourceTree) {
-            if (grow<kSourceTree>(topology, current, &middle, &sinkEnd)) sourceEnd = current;
-        } else if (own == kSinkTree) {
-            if (grow<kSinkTree>(topology, current, &middle, &sourceEnd)) sinkEnd = current;
+        if (T[current] == kSourceTree) {
+#pragma GCC unroll 8
+            for (int k = 0; k < 8; ++k) {
+                const int32_t e = topology.arc(current, k);
+                if (!(C[e] > 0)) continue;
+                const int32_t j = topology.node(current, k);
+                const int16_t tj = T[j];
+                if (tj == kFreeTree) {
+                    T[j] = kSourceTree;
+                    P[j] = {e ^ 1, current};
+                    pushActive(j);
+                } else if (tj == kSinkTree) {
+                    middle = e;
+                    sourceEnd = current;
+                    sinkEnd = j;
+                    break;
+                }
+            }
+        } else if (T[current] == kSinkTree) {
+#pragma GCC unroll 8
+            for (int k = 0; k < 8; ++k) {
+                const int32_t e = topology.arc(current, k);
+                if (!(C[e ^ 1] > 0)) continue;
+                const int32_t j = topology.node(current, k);
+                const int16_t tj = T[j];
+                if (tj == kFreeTree) {
+                    T[j] = kSinkTree;
+                    P[j] = {e ^ 1, current};
+                    pushActive(j);
+                } else if (tj == kSourceTree) {
+                    middle = e ^ 1;
+                    sourceEnd = j;
+                    sinkEnd = current;
+                    break;
+                }
+            }
         }
 
         if (middle < 0) {
@@ -308,7 +279,6 @@ float ZORVSEGraph::solve(const Topology& topology) {
             // arcs are scanned again after the adoption.
             N[current].nextActive = current;
             augment(middle, sourceEnd, sinkEnd);
-            startPhase();
             drainOrphans(topology);
         }
 
@@ -415,42 +385,11 @@ int32_t ZORVSEGraph::distanceToTerminal(int32_t j, int32_t bound) const {
     }
 }
 
-int32_t ZORVSEGraph::markedDistance(int32_t j, int32_t bound) {
-    const uint32_t phase = m_phase;
-    if (phase == 0) return distanceToTerminal(j, bound);
-    const treeParent* const P = m_parent;
-    depthMark* const M = m_marks;
-    // Up the chain to a root or to a node counted earlier in this phase.
-    int32_t v = j, steps = 0, base;
-    for (;;) {
-        if (M[v].stamp == phase) {
-            base = M[v].depth;
-            break;
-        }
-        const int32_t a = P[v].arc;
-        if (a == kParentTerminal) {
-            base = 1;
-            break;
-        }
-        if (a == kNoParent) return kNoDistance;
-        ++steps;
-        if (steps + 2 >= bound) return kNoDistance;  // cannot be strictly shorter
-        v = P[v].node;
-    }
-    // The chain reaches the terminal: mark every node walked with its depth.
-    int32_t depth = base + steps;
-    for (int32_t u = j; u != v; u = P[u].node) M[u] = {phase, depth--};
-    M[v] = {phase, base};
-    return base + steps + 1;
-}
-
 void ZORVSEGraph::ProcessSourceOrphans(nodes* o) {
-    startPhase();
     adoptSourceOrphan(static_cast<int32_t>(o - m_nodes));
 }
 
 void ZORVSEGraph::ProcessSinkOrphans(nodes* o) {
-    startPhase();
     adoptSinkOrphan(static_cast<int32_t>(o - m_nodes));
 }
 
@@ -470,82 +409,83 @@ void ZORVSEGraph::adoptSinkOrphan(int32_t o) {
 
 template <class Topology>
 void ZORVSEGraph::adoptSourceOrphan(const Topology& topology, int32_t o) {
-    adoptOrphan<kSourceTree>(topology, o);
-}
-
-template <class Topology>
-void ZORVSEGraph::adoptSinkOrphan(const Topology& topology, int32_t o) {
-    adoptOrphan<kSinkTree>(topology, o);
-}
-
-template <int32_t tree, class Topology>
-void ZORVSEGraph::adoptOrphan(const Topology& topology, int32_t o) {
-    constexpr int32_t flip = kTowardFlip<tree>;
     treeParent* const P = m_parent;
     int16_t* const T = m_tree;
     const float* const C = m_caps;
 
-    // 1-3. The neighbour with residual capacity between it and o (toward o
-    //      in the source tree, away from o in the sink tree) whose chain
-    //      reaches the terminal in the fewest arcs; the first in scan order
-    //      on a tie. The tests of all eight arcs are gathered into bit masks
-    //      in scan order first (an arc without residual capacity reads o's
-    //      own record, which never qualifies), so that only the walks branch.
-    int32_t arcs[8], heads[8];
-    uint32_t candidates = 0, roots = 0;
+    // 1-3. The neighbour with residual capacity toward o whose chain reaches
+    //      the source in the fewest arcs; the first in scan order on a tie.
+    int32_t best = -1, bestNode = kNoLink, bestDistance = kNoDistance;
 #pragma GCC unroll 8
     for (int k = 0; k < 8; ++k) {
         const int32_t e = topology.arc(o, k);
+        if (!(C[e ^ 1] > 0)) continue;
         const int32_t j = topology.node(o, k);
-        arcs[k] = e;
-        heads[k] = j;
-        const bool open = C[e ^ flip] > 0;
-        const int32_t read = open ? j : o;
-        const int32_t parent = P[read].arc;
-        const bool valid = open & (T[read] == tree) & (parent != kNoParent);
-        candidates |= static_cast<uint32_t>(valid) << k;
-        roots |= static_cast<uint32_t>(valid & (parent == kParentTerminal)) << k;
-    }
-    if (roots != 0) {
-        // A root is two arcs from the terminal: nothing can be nearer.
-        const int k = __builtin_ctz(roots);
-        P[o] = {arcs[k], heads[k]};
-        m_marks[o] = {m_phase, kShortestDistance};
-        return;
-    }
-    int32_t best = -1, bestNode = kNoLink, bestDistance = kNoDistance;
-    for (uint32_t left = candidates; left != 0; left &= left - 1) {
-        const int k = __builtin_ctz(left);
-        const int32_t d = markedDistance(heads[k], bestDistance);
+        if (T[j] != kSourceTree || P[j].arc == kNoParent) continue;
+        const int32_t d = distanceToTerminal(j, bestDistance);
         if (d < bestDistance) {
             bestDistance = d;
-            best = arcs[k];
-            bestNode = heads[k];
+            best = e;
+            bestNode = j;
+            if (d == kShortestDistance) break;  // a root: nothing later can win
         }
     }
     if (best >= 0) {
         P[o] = {best, bestNode};
-        m_marks[o] = {m_phase, bestDistance};
         return;
     }
 
-    // 5. Free o: its children become orphans, and tree neighbours with
-    //    residual capacity between them and o become active so that they may
-    //    grow into it later. Orphan neighbours are activated too: one that is
-    //    re-adopted is the only node left that can reach o, and without that
-    //    the cut would miss nodes that still reach the terminal. Each queue
-    //    takes its nodes in scan order.
+    // 5. Free o: its children become orphans, and tree neighbours that can
+    //    push into it become active so that they may grow into it later.
+    //    Orphan neighbours are activated too: one that is re-adopted is the
+    //    only node left that can reach o, and without that the cut would miss
+    //    nodes that still reach the terminal.
     T[o] = kFreeTree;
-    uint32_t activate = 0, children = 0;
 #pragma GCC unroll 8
     for (int k = 0; k < 8; ++k) {
-        const int32_t e = arcs[k];
-        const bool present = C[e] != kAbsentCap;
-        const int32_t read = present ? heads[k] : o;  // o is free now: never a member
-        const bool member = present & (T[read] == tree);
-        activate |= static_cast<uint32_t>(member & (C[e ^ flip] > 0)) << k;
-        children |= static_cast<uint32_t>(member & (P[read].arc == (e ^ 1))) << k;
+        const int32_t e = topology.arc(o, k);
+        if (C[e] == kAbsentCap) continue;
+        const int32_t j = topology.node(o, k);
+        if (T[j] != kSourceTree) continue;
+        if (C[e ^ 1] > 0) pushActive(j);
+        if (P[j].arc == (e ^ 1)) pushOrphan(j);
     }
-    for (; activate != 0; activate &= activate - 1) pushActive(heads[__builtin_ctz(activate)]);
-    for (; children != 0; children &= children - 1) pushOrphan(heads[__builtin_ctz(children)]);
+}
+
+template <class Topology>
+void ZORVSEGraph::adoptSinkOrphan(const Topology& topology, int32_t o) {
+    treeParent* const P = m_parent;
+    int16_t* const T = m_tree;
+    const float* const C = m_caps;
+
+    int32_t best = -1, bestNode = kNoLink, bestDistance = kNoDistance;
+#pragma GCC unroll 8
+    for (int k = 0; k < 8; ++k) {
+        const int32_t e = topology.arc(o, k);
+        if (!(C[e] > 0)) continue;
+        const int32_t j = topology.node(o, k);
+        if (T[j] != kSinkTree || P[j].arc == kNoParent) continue;
+        const int32_t d = distanceToTerminal(j, bestDistance);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = e;
+            bestNode = j;
+            if (d == kShortestDistance) break;  // a root: nothing later can win
+        }
+    }
+    if (best >= 0) {
+        P[o] = {best, bestNode};
+        return;
+    }
+
+    T[o] = kFreeTree;
+#pragma GCC unroll 8
+    for (int k = 0; k < 8; ++k) {
+        const int32_t e = topology.arc(o, k);
+        if (C[e] == kAbsentCap) continue;
+        const int32_t j = topology.node(o, k);
+        if (T[j] != kSinkTree) continue;
+        if (C[e] > 0) pushActive(j);
+        if (P[j].arc == (e ^ 1)) pushOrphan(j);
+    }
 }

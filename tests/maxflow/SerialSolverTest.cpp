@@ -298,49 +298,6 @@ TEST_F(SerialSolver, OrphanAdoptsTheNearestNeighbourEarliestInScanOrder) {
     }
 }
 
-// Distances counted while adopting one orphan stand until the trees change;
-// a later adoption must count the chains as they are by then.
-TEST_F(SerialSolver, LaterAdoptionCountsTheChainsAfresh) {
-    // A 5 x 5 grid, orphan 12 in the middle; every pair has capacity 1. The
-    // chains run to roots outside its neighbourhood.
-    GridNetwork net(5, 5);
-    for (int i = 0; i < 25; ++i) {
-        net.forward[i].fill(1.0f);
-        net.backward[i].fill(1.0f);
-    }
-    ZORVSEGraph g(25, 200, 5, 5, 0);
-    net.buildInto(g);
-    g.maxflowInit();
-    nodes* n = g.m_nodes;
-    for (int i = 0; i < 25; ++i) {
-        g.nodeTree(i) = kFreeTree;
-        g.setParent(i, kNoParent);
-    }
-    auto link = [&](int i, int arc) {
-        g.nodeTree(i) = kSourceTree;
-        g.setParent(i, arc);
-        if (arc == kParentTerminal) n[i].trCap = 1;
-    };
-    // Left neighbour 11 four arcs from the source (11 -> 10 -> 5 -> 0), up
-    // neighbour 7 two (7 -> 2): the orphan takes up.
-    link(0, kParentTerminal);
-    link(5, 8 * 5 + 4);
-    link(10, 8 * 10 + 4);
-    link(11, 8 * 11 + 0);
-    link(2, kParentTerminal);
-    link(7, 8 * 7 + 4);
-    g.nodeTree(12) = kSourceTree;
-    g.setParent(12, kNoParent);
-    g.ProcessSourceOrphans(n + 12);
-    EXPECT_EQ(g.nodeParent(12), 8 * 12 + 4);
-    // Now 10 is a root: left ties with up and, earlier in scan order, wins.
-    link(10, kParentTerminal);
-    g.setParent(12, kNoParent);
-    g.ProcessSourceOrphans(n + 12);
-    EXPECT_EQ(g.nodeParent(12), 8 * 12 + 0);
-    expectValid(g);
-}
-
 TEST_F(SerialSolver, FreedOrphanOrphansItsChildrenAndActivatesItsFeeders) {
     // 3 x 1 chain 0 - 1 - 2: node 0 is a child of orphan 1 (0 -> 1), node 2 a
     // source root that can push into 1. Orphan 1 has no valid parent: 2 is
