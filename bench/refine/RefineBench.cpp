@@ -37,7 +37,7 @@ constexpr int kStallClicks = 3;
 constexpr double kStallError = 5.0;
 // Bumped whenever the robot or the peer's protocol changes: old cache lines
 // are then ignored.
-constexpr const char* kProtocol = "refine-v1";
+constexpr const char* kProtocol = "refine-v2";
 
 struct Options {
     std::string dataDir = ZORVSE_ACCURACY_DIR;
@@ -311,6 +311,10 @@ int main(int argc, char** argv) {
                 if (!have[m][e] || traces[m][e].failed) continue;
                 std::printf("%s %s:", kMethodNames[m], entries[e].name.c_str());
                 for (double v : traces[m][e].iou) std::printf(" %.3f", v);
+                std::printf("\n  clicks:");
+                const std::vector<int>& c = traces[m][e].clicks;
+                for (size_t k = 0; k + 2 < c.size(); k += 3)
+                    std::printf(" %s %d,%d", c[k + 2] ? "fg" : "bg", c[k], c[k + 1]);
                 std::printf("\n");
             }
     }

@@ -22,6 +22,7 @@ Trace runSession(Refiner& refiner, const AccuracySample& sample, const AccuracyE
         if (k == maxInteractions) return trace;
         const Click click = nextClick(result, sample.gt);
         if (!click.found) return trace;
+        trace.clicks.insert(trace.clicks.end(), {click.x, click.y, click.foreground ? 1 : 0});
         result = refiner.click(click, radius);
     }
 }
@@ -55,6 +56,8 @@ std::string encodeTrace(const Trace& trace) {
         std::snprintf(value, sizeof value, "\t%.17g\t%.17g", trace.iou[k], trace.error[k]);
         out << value;
     }
+    out << '\t' << trace.clicks.size();
+    for (int v : trace.clicks) out << '\t' << v;
     return out.str();
 }
 
@@ -69,5 +72,10 @@ bool decodeTrace(const std::string& line, Trace& trace) {
     trace.error.resize(n);
     for (size_t k = 0; k < n; ++k)
         if (!(in >> trace.iou[k] >> trace.error[k])) return false;
+    size_t clicks = 0;
+    if (!(in >> clicks) || clicks > 3000) return false;
+    trace.clicks.resize(clicks);
+    for (int& v : trace.clicks)
+        if (!(in >> v)) return false;
     return true;
 }

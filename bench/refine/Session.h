@@ -13,6 +13,8 @@ struct Trace {
     bool failed = false;
     // After interaction k + 1 (the box is interaction 1): IoU and error %.
     std::vector<double> iou, error;
+    // The clicks, in order: x, y and 1 for a foreground brush, 0 for background.
+    std::vector<int> clicks;
 };
 
 constexpr int kMaxInteractions = 20;

@@ -15,6 +15,8 @@
 #include "ZORVSELog.h"
 #include "ZORVSEManageUndoRedo.h"
 #include "ZORVSEMarker.h"
+#include "ZORVSEStrokePaint.h"
+#include "ZORVSEStrokeReach.h"
 #include "ZORVSETeam.h"
 
 namespace {
@@ -115,6 +117,9 @@ void ZORVSEHybrid::setLabelImage(IplImage* marker, PreviousResult previousResult
     if (g_imageResizeFactor == 1.0f) {
         ZORVSEMarker::m_labelImage = cvCloneImage(marker);
         applyPreviousResult(ZORVSEMarker::m_labelImage, previous, strokeType);
+        if (widenStrokeReach(ZORVSEMarker::m_labelImage, marker, previous, ZORVSEMarker::m_srcImage,
+                             strokeType) > 0)
+            markReach(marker, ZORVSEMarker::m_labelImage, marker);
     } else {
         // The rules are per pixel and nearest-neighbour sampling only picks
         // pixels, so sampling the marker and the previous result first gives
@@ -132,11 +137,19 @@ void ZORVSEHybrid::setLabelImage(IplImage* marker, PreviousResult previousResult
         }
         cvResize(marker, labels, CV_INTER_NN);
         if (sampledPrevious != nullptr) cvResize(previous, sampledPrevious, CV_INTER_NN);
+        // The brush's own marks, before the previous result is laid over them.
+        IplImage* sampledMarks = isBrushStroke(strokeType) && sampledPrevious != nullptr
+                                     ? cvCloneImage(labels)
+                                     : nullptr;
         applyPreviousResult(labels, sampledPrevious, strokeType);
+        if (widenStrokeReach(labels, sampledMarks, sampledPrevious, src, strokeType) > 0)
+            markReach(marker, labels, sampledMarks);
+        ZORV_ReleaseImage(&sampledMarks);
         ZORV_ReleaseImage(&sampledPrevious);
         ZORVSEMarker::m_labelImage = labels;
     }
-    addUnknownRegion();
+    // A brush's path lies inside what it paints, which keeps its label.
+    if (!isBrushStroke(strokeType)) addUnknownRegion();
 }
 
 void ZORVSEHybrid::addUnknownRegion() {
@@ -242,7 +255,8 @@ int ZORVSEHybrid::updateLabelImage() {
     int counts[4] = {0, 0, 0, 0};
     const ZORVSEGraph* graph = m_graph;
     IplImage* labels = m_cropLabelImage;
-#pragma omp parallel sections num_threads(std::min(4, teamFor(int64_t{R} * m_boundWidth, kGrainCheap)))
+#pragma omp parallel sections num_threads( \
+    std::min(4, teamFor(int64_t{R} * m_boundWidth, kGrainCheap)))
     {
 #pragma omp section
         counts[0] = writeCut(graph, labels, 0, q);

@@ -12,6 +12,7 @@
 #include "ZORVSELabels.h"
 #include "ZORVSELog.h"
 #include "ZORVSEMarker.h"
+#include "ZORVSEStrokePaint.h"
 #include "ZORVSETeam.h"
 
 void ZORVSEHybrid::postProcess(IplImage* result) {
@@ -29,6 +30,7 @@ void ZORVSEHybrid::postProcess(IplImage* result) {
     }
     mergeWithPrevious(result);
     keepUnmarkedPixels(result);
+    keepPaintedPixels(result, m_gestureMarks, ZORVSEMarker::currentStroke.strokeType);
 }
 
 ZORVSEHybrid::Span ZORVSEHybrid::regionSpan(int start, int length, int working, int full) {
@@ -60,10 +62,10 @@ void ZORVSEHybrid::mergeWithPrevious(IplImage* mask) const {
                       prev->width, prev->height, mask->width, mask->height);
         return;
     }
-    const Span columns = regionSpan(ZORVSEMarker::m_xMinBBox, m_boundWidth, m_imageWidth,
-                                    mask->width);
-    const Span rows = regionSpan(ZORVSEMarker::m_yMinBBox, m_boundHeight, m_imageHeight,
-                                 mask->height);
+    const Span columns =
+        regionSpan(ZORVSEMarker::m_xMinBBox, m_boundWidth, m_imageWidth, mask->width);
+    const Span rows =
+        regionSpan(ZORVSEMarker::m_yMinBBox, m_boundHeight, m_imageHeight, mask->height);
     const int x0 = columns.begin, x1 = columns.end, y0 = rows.begin, y1 = rows.end;
     // The one value a gesture may bring in; everywhere else the previous result stays.
     const unsigned char brought = isAddingStroke(ZORVSEMarker::currentStroke.strokeType) ? 255 : 0;
