@@ -62,10 +62,10 @@ void ZORVSEHybrid::mergeWithPrevious(IplImage* mask) const {
                       prev->width, prev->height, mask->width, mask->height);
         return;
     }
-    const Span columns =
-        regionSpan(ZORVSEMarker::m_xMinBBox, m_boundWidth, m_imageWidth, mask->width);
-    const Span rows =
-        regionSpan(ZORVSEMarker::m_yMinBBox, m_boundHeight, m_imageHeight, mask->height);
+    const Span columns = regionSpan(ZORVSEMarker::m_xMinBBox, m_boundWidth, m_imageWidth,
+                                    mask->width);
+    const Span rows = regionSpan(ZORVSEMarker::m_yMinBBox, m_boundHeight, m_imageHeight,
+                                 mask->height);
     const int x0 = columns.begin, x1 = columns.end, y0 = rows.begin, y1 = rows.end;
     // The one value a gesture may bring in; everywhere else the previous result stays.
     const unsigned char brought = isAddingStroke(ZORVSEMarker::currentStroke.strokeType) ? 255 : 0;
