@@ -16,6 +16,7 @@
 #include "ZORVSELog.h"
 #include "ZORVSEManageUndoRedo.h"
 #include "ZORVSEMarker.h"
+#include "ZORVSEOutlineLean.h"
 #include "ZORVSETimer.h"
 
 namespace {
@@ -169,6 +170,8 @@ bool ZORVSEHybrid::beginSegmentation() {
     if (m_cropSrcImage == nullptr || m_cropLabelImage == nullptr) return false;
     m_borderBand = firstBox ? boxBorderEvidence(m_cropLabelImage) : std::vector<int>{};
     m_cropInitLabel = cvCloneImage(m_cropLabelImage);
+    m_outlineLean = outlineLean(ZORVSEMarker::currentStroke.strokeType,
+                                ZORVSEMarker::m_prevResult != nullptr);
     // 6.
     m_lambda = kStartLambda;
     ZORVSEMarker::m_noiseLevel = ZORVSEMarker::kDefaultNoiseLevel;
@@ -179,9 +182,14 @@ void ZORVSEHybrid::prepareModels(int iteration, CutSchedule& schedule,
                                  std::vector<pixelVal>& fgSamples,
                                  std::vector<pixelVal>& bgSamples) {
     if (schedule.switchFlag != 0) schedule.modelCode = parallelLamdaSwtich(iteration);
+    // An outline's models learn from its definite labels only.
+    IplImage* definite = m_outlineLean > 0.0f && schedule.modelCode != kKeepModels
+                             ? definiteLabels(m_cropLabelImage)
+                             : nullptr;
+    const IplImage* taught = definite != nullptr ? definite : m_cropLabelImage;
     switch (schedule.modelCode) {
         case kTrainModels:
-            extractTrainingData(m_cropSrcImage, m_cropLabelImage, fgSamples, bgSamples);
+            extractTrainingData(m_cropSrcImage, taught, fgSamples, bgSamples);
             appendPixelSamples(m_cropSrcImage, m_borderBand, kBandSampleShare, bgSamples);
             initModel(bgSamples, m_bgModel, kTrainingIterations);
             initModel(fgSamples, m_fgModel, kTrainingIterations);
@@ -190,7 +198,7 @@ void ZORVSEHybrid::prepareModels(int iteration, CutSchedule& schedule,
             m_terminalsStale = true;
             break;
         case kUpdateModels:
-            extractTrainingData(m_cropSrcImage, m_cropLabelImage, fgSamples, bgSamples);
+            extractTrainingData(m_cropSrcImage, taught, fgSamples, bgSamples);
             appendPixelSamples(m_cropSrcImage, m_borderBand, kBandSampleShare, bgSamples);
             updateModel(fgSamples, bgSamples, m_fgModel, m_bgModel);
             homogenousLamda(iteration);
@@ -199,6 +207,7 @@ void ZORVSEHybrid::prepareModels(int iteration, CutSchedule& schedule,
         default:  // kKeepModels
             break;
     }
+    ZORV_ReleaseImage(&definite);
 }
 
 void ZORVSEHybrid::cutOnce() {
