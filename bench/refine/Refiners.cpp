@@ -1,6 +1,7 @@
 #include "Refiners.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <opencv2/imgproc.hpp>
 #include <vector>
 
@@ -33,7 +34,10 @@ class OurRefiner : public Refiner {
 
   private:
     static cv::Mat shown(int status) {
-        if (!zorvseHostShowsResult(status)) return cv::Mat();
+        if (!zorvseHostShowsResult(status)) {
+            std::fprintf(stderr, "bench_refine: %s\n", zorvseHostLastError());
+            return cv::Mat();
+        }
         cv::Mat mask(zorvseHostHeight(), zorvseHostWidth(), CV_8UC1);
         if (zorvseHostMask(mask.data, mask.total(), 255, 0) != ZORVSE_HOST_OK) return cv::Mat();
         return mask;

@@ -189,8 +189,11 @@ int ZORVSEHybrid::computeBoundingBox() {
         for (size_t k = 0; k + 1 < stroke.points.size(); k += 2)
             box.add(static_cast<int>(static_cast<float>(stroke.points[k]) * inverse),
                     static_cast<int>(static_cast<float>(stroke.points[k + 1]) * inverse));
-        // An outline's marks reach a band past its line, which the cut decides.
-        const Box band = scanLabels(labels, LABEL_PR_BG, LABEL_PR_FG);
+        // A refining outline's marks reach a band past its line, which the cut
+        // decides (a box's marks are its rectangle).
+        const Box band = ZORVSEMarker::m_prevResult != nullptr
+                             ? scanLabels(labels, LABEL_PR_BG, LABEL_PR_FG)
+                             : Box{};
         if (!band.empty()) {
             box.add(band.xmin, band.ymin);
             box.add(band.xmax, band.ymax);

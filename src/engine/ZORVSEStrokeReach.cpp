@@ -19,6 +19,13 @@ constexpr double kSpreadFactor = 2.0;
 // A step between neighbours whose squared colour difference is more than
 // this many times the picture's mean is an edge the reach does not cross.
 constexpr double kEdgeFactor = 2.0;
+// The reach may change at most this share of the shown object's pixels
+// (removing) or add this share of it (adding); beyond, it is asked again
+// with the tolerances scaled by the next factor, and at the last it stays a
+// local touch.
+constexpr double kMostRemoved = 0.4;
+constexpr double kMostAdded = 1.0;
+constexpr double kStrictness[] = {1.0, 0.7, 0.5};
 // The reach stays within this share of the picture's longer side of the
 // painted pixels' box, on every side.
 constexpr double kReachShare = 0.25;
@@ -144,6 +151,42 @@ void loosenAround(IplImage* labels, const std::vector<int>& reached, bool adding
     }
 }
 
+struct Area {
+    int x0, y0, x1, y1;  // inclusive
+};
+
+// The 4-connected pixels from the seeds, inside the area, that the previous
+// result gives the wrong label, whose colour lies within sqrt(limit) of the
+// paint's mean and that are reached without a step above sqrt(edge). The
+// seeds themselves are not listed.
+std::vector<int> flood(const IplImage* previous, const IplImage* picture, const IplImage* marks,
+                       const std::vector<int>& seeds, const Area& area, const Colour& mean,
+                       double limit, double edge, bool adding, uint8_t painted) {
+    const int w = previous->width, h = previous->height;
+    std::vector<uint8_t> seen(static_cast<size_t>(w) * h, 0);
+    std::vector<int> queue(seeds);
+    for (int s : queue) seen[s] = 1;
+    for (size_t head = 0; head < queue.size(); ++head) {
+        const int i = queue[head], x = i % w, y = i / w;
+        const int next[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+        for (const auto& q : next) {
+            const int u = q[0], v = q[1];
+            if (u < area.x0 || u > area.x1 || v < area.y0 || v > area.y1) continue;
+            const int j = v * w + u;
+            if (seen[j]) continue;
+            seen[j] = 1;
+            if ((ZORV_Row(previous, v)[u] != 0) == adding) continue;  // right already
+            if (ZORV_Row(marks, v)[u] == painted) continue;          // painted, and right
+            const uint8_t* colour = ZORV_Row(picture, v) + 3 * u;
+            if (squaredDistance(colour, mean) > limit) continue;
+            if (squaredStep(colour, ZORV_Row(picture, y) + 3 * x) > edge) continue;
+            queue.push_back(j);
+        }
+    }
+    queue.erase(queue.begin(), queue.begin() + static_cast<ptrdiff_t>(seeds.size()));
+    return queue;
+}
+
 }  // namespace
 
 int widenStrokeReach(IplImage* labels, const IplImage* marks, const IplImage* previous,
@@ -171,42 +214,36 @@ int widenStrokeReach(IplImage* labels, const IplImage* marks, const IplImage* pr
     double spread = 0;
     for (int s : p.seeds) spread += squaredDistance(ZORV_Row(picture, s / w) + 3 * (s % w), mean);
     spread = std::sqrt(spread / static_cast<double>(p.seeds.size()));
-    const double tolerance = kColourTolerance + kSpreadFactor * spread;
-    const double limit = tolerance * tolerance;
-
     const int reach = static_cast<int>(kReachShare * std::max(w, h));
-    const int rx0 = std::max(0, p.x0 - reach), ry0 = std::max(0, p.y0 - reach);
-    const int rx1 = std::min(w - 1, p.x1 + reach), ry1 = std::min(h - 1, p.y1 + reach);
-
-    const double edge = kEdgeFactor * meanSquaredStep(picture, rx0, ry0, rx1, ry1);
-
-    // Flood over the 4-connected wrong pixels that go with the paint, never
-    // across an edge.
-    std::vector<uint8_t> seen(static_cast<size_t>(w) * h, 0);
-    std::vector<int> queue(p.seeds);
-    for (int s : queue) seen[s] = 1;
-    int added = 0;
-    for (size_t head = 0; head < queue.size(); ++head) {
-        const int i = queue[head], x = i % w, y = i / w;
-        const int next[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
-        for (const auto& q : next) {
-            const int u = q[0], v = q[1];
-            if (u < rx0 || u > rx1 || v < ry0 || v > ry1) continue;
-            const int j = v * w + u;
-            if (seen[j]) continue;
-            seen[j] = 1;
-            if ((ZORV_Row(previous, v)[u] != 0) == adding) continue;  // right already
-            const uint8_t* colour = ZORV_Row(picture, v) + 3 * u;
-            if (squaredDistance(colour, mean) > limit) continue;
-            if (squaredStep(colour, ZORV_Row(picture, y) + 3 * x) > edge) continue;
-            uint8_t& label = ZORV_Row(labels, v)[u];
-            if (label == painted) continue;
-            if (label != probable) ++added;
-            label = probable;
-            queue.push_back(j);
-        }
+    const Area area{std::max(0, p.x0 - reach), std::max(0, p.y0 - reach),
+                    std::min(w - 1, p.x1 + reach), std::min(h - 1, p.y1 + reach)};
+    const double step = meanSquaredStep(picture, area.x0, area.y0, area.x1, area.y1);
+    // A reach larger than its share of the shown object took in what the
+    // picture barely tells apart from the paint (a white counter and the
+    // white sink on it): the colours and edges are asked again, stricter.
+    int64_t objects = 0;
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* prev = ZORV_Row(previous, y);
+        for (int x = 0; x < w; ++x) objects += prev[x] != 0;
     }
-    if (added > 0) loosenAround(labels, queue, adding);
+    const double cap = (adding ? kMostAdded : kMostRemoved) * static_cast<double>(objects);
+    std::vector<int> reached;
+    for (double strictness : kStrictness) {
+        const double tolerance = strictness * (kColourTolerance + kSpreadFactor * spread);
+        reached = flood(previous, picture, marks, p.seeds, area, mean, tolerance * tolerance,
+                        strictness * strictness * kEdgeFactor * step, adding, painted);
+        if (static_cast<double>(reached.size()) <= cap) break;
+        reached.clear();
+    }
+    int added = 0;
+    for (int j : reached) {
+        uint8_t& label = ZORV_Row(labels, j / w)[j % w];
+        if (label == painted) continue;
+        if (label != probable) ++added;
+        label = probable;
+    }
+    reached.insert(reached.end(), p.seeds.begin(), p.seeds.end());
+    if (added > 0) loosenAround(labels, reached, adding);
     return added;
 }
 
