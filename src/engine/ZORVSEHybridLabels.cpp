@@ -15,6 +15,7 @@
 #include "ZORVSELog.h"
 #include "ZORVSEManageUndoRedo.h"
 #include "ZORVSEMarker.h"
+#include "ZORVSEPaintMemory.h"
 #include "ZORVSEStrokePaint.h"
 #include "ZORVSEStrokeReach.h"
 #include "ZORVSETeam.h"
@@ -100,6 +101,8 @@ void ZORVSEHybrid::setLabelImage(IplImage* marker, PreviousResult previousResult
     assert(marker->nChannels == 1 && marker->depth == IPL_DEPTH_8U);
     m_gestureMarks = marker;
     const int32_t strokeType = ZORVSEMarker::currentStroke.strokeType;
+    // Only brushes in a row build on the earlier ones' paint; a new cut starts afresh.
+    if (!isBrushStroke(strokeType) || previousResult == PreviousResult::Ignore) forgetPaint();
     if (strokeType == STROKE_BRUSH_FG) growBrush(marker, LABEL_FG, LABEL_PR_FG);
     if (strokeType == STROKE_BRUSH_BG) growBrush(marker, LABEL_BG, LABEL_PR_BG);
 
@@ -120,6 +123,8 @@ void ZORVSEHybrid::setLabelImage(IplImage* marker, PreviousResult previousResult
         if (widenStrokeReach(ZORVSEMarker::m_labelImage, marker, previous, ZORVSEMarker::m_srcImage,
                              strokeType) > 0)
             markReach(marker, ZORVSEMarker::m_labelImage, marker);
+        if (previous != nullptr)
+            applyRememberedPaint(ZORVSEMarker::m_labelImage, marker, strokeType);
     } else {
         // The rules are per pixel and nearest-neighbour sampling only picks
         // pixels, so sampling the marker and the previous result first gives
@@ -144,6 +149,7 @@ void ZORVSEHybrid::setLabelImage(IplImage* marker, PreviousResult previousResult
         applyPreviousResult(labels, sampledPrevious, strokeType);
         if (widenStrokeReach(labels, sampledMarks, sampledPrevious, src, strokeType) > 0)
             markReach(marker, labels, sampledMarks);
+        if (sampledPrevious != nullptr) applyRememberedPaint(labels, sampledMarks, strokeType);
         ZORV_ReleaseImage(&sampledMarks);
         ZORV_ReleaseImage(&sampledPrevious);
         ZORVSEMarker::m_labelImage = labels;

@@ -12,6 +12,7 @@
 #include "ZORVSELabels.h"
 #include "ZORVSELog.h"
 #include "ZORVSEMarker.h"
+#include "ZORVSEPaintMemory.h"
 #include "ZORVSEStrokePaint.h"
 #include "ZORVSETeam.h"
 
@@ -30,7 +31,10 @@ void ZORVSEHybrid::postProcess(IplImage* result) {
     }
     mergeWithPrevious(result);
     keepUnmarkedPixels(result);
-    keepPaintedPixels(result, m_gestureMarks, ZORVSEMarker::currentStroke.strokeType);
+    const int32_t strokeType = ZORVSEMarker::currentStroke.strokeType;
+    keepRememberedPaint(result, ZORVSEMarker::m_prevResult, strokeType);
+    keepPaintedPixels(result, m_gestureMarks, strokeType);
+    rememberPaint(m_gestureMarks, strokeType);
 }
 
 ZORVSEHybrid::Span ZORVSEHybrid::regionSpan(int start, int length, int working, int full) {

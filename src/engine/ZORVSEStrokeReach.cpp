@@ -176,7 +176,7 @@ std::vector<int> flood(const IplImage* previous, const IplImage* picture, const 
             if (seen[j]) continue;
             seen[j] = 1;
             if ((ZORV_Row(previous, v)[u] != 0) == adding) continue;  // right already
-            if (ZORV_Row(marks, v)[u] == painted) continue;          // painted, and right
+            if (ZORV_Row(marks, v)[u] == painted) continue;           // painted, and right
             const uint8_t* colour = ZORV_Row(picture, v) + 3 * u;
             if (squaredDistance(colour, mean) > limit) continue;
             if (squaredStep(colour, ZORV_Row(picture, y) + 3 * x) > edge) continue;

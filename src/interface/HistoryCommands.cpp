@@ -6,6 +6,7 @@
 #include "ZORVSEImage.h"
 #include "ZORVSEInterfaceState.h"
 #include "ZORVSEManageUndoRedo.h"
+#include "ZORVSEPaintMemory.h"
 #include "ZORVSEMarker.h"
 #include "ZORVSE_Lib.h"
 
@@ -41,10 +42,12 @@ void runHistoryStep(const char* function, IplImage* (*step)(), uint32_t* preview
 }  // namespace
 
 extern "C" void undo(uint32_t* preview, uint8_t* mask) {
+    forgetPaint();
     runHistoryStep("undo", &ZORVSEManageUndoRedo::undo, preview, mask);
 }
 
 extern "C" void redo(uint32_t* preview, uint8_t* mask) {
+    forgetPaint();
     runHistoryStep("redo", &ZORVSEManageUndoRedo::redo, preview, mask);
 }
 
