@@ -18,13 +18,14 @@ constexpr double kColourTolerance = 16.0;
 constexpr double kSpreadFactor = 2.0;
 // A step between neighbours whose squared colour difference is more than
 // this many times the picture's mean is an edge the reach does not cross.
-constexpr double kEdgeFactor = 2.0;
+constexpr double kEdgeFactor = 3.0;
 // The reach may change at most this share of the shown object's pixels
 // (removing) or add this share of it (adding); beyond, it is asked again
 // with the tolerances scaled by the next factor, and at the last it stays a
-// local touch.
-constexpr double kMostRemoved = 0.4;
-constexpr double kMostAdded = 1.0;
+// local touch. Chosen on the development sets with bench/refine (0.4 / 1.0
+// and 0.15 / 0.4 do worse on the COCO photos).
+constexpr double kMostRemoved = 0.25;
+constexpr double kMostAdded = 0.6;
 constexpr double kStrictness[] = {1.0, 0.7, 0.5};
 // The reach stays within this share of the picture's longer side of the
 // painted pixels' box, on every side.
