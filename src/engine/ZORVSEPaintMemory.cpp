@@ -2,6 +2,7 @@
 
 #include <opencv2/imgproc/imgproc_c.h>
 
+#include "MaskRows.h"
 #include "ZORVSEImage.h"
 #include "ZORVSELabels.h"
 #include "ZORVSEMarker.h"
@@ -28,10 +29,12 @@ void rememberPaint(const IplImage* marks, int32_t strokeType) {
         if (memory == nullptr) return;
         cvZero(memory);
     }
+    const int w = marks->width;
     for (int y = 0; y < marks->height; ++y) {
         const uint8_t* m = ZORV_Row(marks, y);
         uint8_t* out = ZORV_Row(memory, y);
-        for (int x = 0; x < marks->width; ++x)
+        for (int x = maskrows::skipValue(m, 0, w, 0); x < w;
+             x = maskrows::skipValue(m, x + 1, w, 0))
             if (isPaint(m[x])) out[x] = m[x];
     }
 }
@@ -70,12 +73,13 @@ void keepRememberedPaint(IplImage* mask, const IplImage* previous, int32_t strok
     if (memory->width != mask->width || memory->height != mask->height ||
         previous->width != mask->width || previous->height != mask->height)
         return;
+    const int w = mask->width;
     for (int y = 0; y < mask->height; ++y) {
         const uint8_t* r = ZORV_Row(memory, y);
         const uint8_t* p = ZORV_Row(previous, y);
         uint8_t* out = ZORV_Row(mask, y);
-        for (int x = 0; x < mask->width; ++x) {
-            if (!isPaint(r[x])) continue;
+        for (int x = maskrows::skipValue(r, 0, w, 0); x < w;
+             x = maskrows::skipValue(r, x + 1, w, 0)) {
             const uint8_t value = r[x] == LABEL_FG ? 255 : 0;
             if (p[x] == value) out[x] = value;
         }

@@ -80,9 +80,12 @@ TEST_F(HostKitTest, ClickNearTheBoundaryStaysLocalAndTakesWhatItPaints) {
             for (int u = 0; u < W; ++u) {
                 const size_t i = static_cast<size_t>(v) * W + u;
                 const double d = std::hypot(u - x, v - y);
-                if (d <= radius - 0.5)
+                if (d <= radius - 0.5) {
                     EXPECT_EQ(after[i], c.foreground ? 1 : 0) << c.what << " at " << u << "," << v;
-                if (d > reach) ASSERT_EQ(after[i], before[i]) << c.what << " at " << u << "," << v;
+                }
+                if (d > reach) {
+                    ASSERT_EQ(after[i], before[i]) << c.what << " at " << u << "," << v;
+                }
             }
         zorvseHostClose();
     }
