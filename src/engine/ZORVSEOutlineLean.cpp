@@ -8,8 +8,10 @@ namespace {
 // Strong enough that the band of a uniform area stays on its side of the
 // line (the smoothness term alone would pull the border onto the definite
 // labels, a shorter way round); weak enough that a colour the models back
-// by a factor of e^3 crosses it.
-constexpr float kLean = 3.0f;
+// by a factor of e^4.5 crosses it. On the photo test's uniform saucer parts
+// 3 leaves up to 12 % of the inside object, 4.5 up to 9.4 %; 5 takes the
+// loose outline's strip less well.
+constexpr float kLean = 4.5f;
 // A definite mark (deep inside the outline) is held to its side, as the
 // working cut's hard links hold it.
 constexpr float kDefiniteLean = 1000.0f;
