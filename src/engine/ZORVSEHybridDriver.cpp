@@ -170,8 +170,8 @@ bool ZORVSEHybrid::beginSegmentation() {
     if (m_cropSrcImage == nullptr || m_cropLabelImage == nullptr) return false;
     m_borderBand = firstBox ? boxBorderEvidence(m_cropLabelImage) : std::vector<int>{};
     m_cropInitLabel = cvCloneImage(m_cropLabelImage);
-    m_outlineLean = outlineLean(ZORVSEMarker::currentStroke.strokeType,
-                                ZORVSEMarker::m_prevResult != nullptr);
+    m_outlineLean =
+        outlineLean(ZORVSEMarker::currentStroke.strokeType, ZORVSEMarker::m_prevResult != nullptr);
     // 6.
     m_lambda = kStartLambda;
     ZORVSEMarker::m_noiseLevel = ZORVSEMarker::kDefaultNoiseLevel;

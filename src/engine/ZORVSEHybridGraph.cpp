@@ -12,8 +12,8 @@
 #include "ZORVSEImage.h"
 #include "ZORVSELabels.h"
 #include "ZORVSEMarker.h"
-#include "ZORVSEOutlineLean.h"
 #include "ZORVSEMemory.h"
+#include "ZORVSEOutlineLean.h"
 #include "ZORVSETeam.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include "ZORVSEImage.h"
 #include "ZORVSEInterfaceState.h"
 #include "ZORVSEManageUndoRedo.h"
-#include "ZORVSEPaintMemory.h"
 #include "ZORVSEMarker.h"
+#include "ZORVSEPaintMemory.h"
 #include "ZORVSE_Lib.h"
 
 namespace {

@@ -30,7 +30,7 @@ class ZORVSEMarker {
     // Full-size codes 1 / 2 the brushes since the last other gesture painted
     // (ZORVSEPaintMemory.h), or null.
     static IplImage* m_paintMemory;
-    static IplImage* m_texHor;      // texture maps of a grey picture, working size
+    static IplImage* m_texHor;  // texture maps of a grey picture, working size
     static IplImage* m_texVer;
     static int32_t m_xMinBBox;  // top-left corner of the working region (working pixels)
     static int32_t m_yMinBBox;
