@@ -62,14 +62,15 @@
 // picture; seed outside the picture (including a column past the end of its
 // row, which is refused rather than read as a pixel of a later row).
 //
-// The nodes of the picture are set up by the library's thread pool, each
+// The search's per-pixel state is set up by the library's thread pool, each
 // thread taking one contiguous block of rows; the search itself runs on the
-// calling thread. Memory: about 185 bytes per pixel while the call runs.
+// calling thread. Memory: 28 bytes per pixel (29 with labels) while the call
+// runs, the returned map included.
 std::vector<int32_t> find_parent_info(IplImage* image, IplImage* labels, int row, int column,
                                       double a);
 
 // The same parent map as the five-argument form for the same input (the
-// nodes are set up on the calling thread), and every pixel's path cost
+// state is set up on the calling thread), and every pixel's path cost
 // written into `costImage`.
 //
 // costImage  written, owned by the caller: at least W x H (its region of

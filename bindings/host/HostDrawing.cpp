@@ -5,6 +5,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "HostErrors.h"
+#include "OutlineBand.h"
 #include "ZORVSEHost.h"
 
 namespace zorvse_host {
@@ -13,11 +14,6 @@ namespace {
 
 // OpenCV draws lines at most this thick.
 constexpr int kThickest = 32767;
-// Inside a removing outline, the band along the outline that the cut decides
-// is this fraction of sqrt(W * H) wide, the width of the band the library
-// grows around a brush: a hand-drawn outline strays about that far from the
-// edge it follows. Deeper inside, the user's meaning is plain.
-constexpr double kRemovingBandFraction = 0.05;
 
 std::vector<cv::Point> cvPoints(const std::vector<int32_t>& points) {
     std::vector<cv::Point> out;
@@ -75,35 +71,11 @@ void drawBox(int width, int height, int32_t* marks, int x1, int y1, int x2, int 
 }
 
 void drawOutline(int width, int height, int32_t* marks, const std::vector<int32_t>& points) {
-    cv::Mat m = wrap(width, height, marks);
-    const std::vector<std::vector<cv::Point>> polygon{cvPoints(points)};
-    cv::fillPoly(m, polygon, cv::Scalar(kMarkProbableForeground));
-    cv::polylines(m, polygon, true, cv::Scalar(kMarkProbableForeground));
+    drawOutlineBand(width, height, marks, points, true);
 }
 
 void drawRemovingOutline(int width, int height, int32_t* marks, const std::vector<int32_t>& points) {
-    wrap(width, height, marks);
-    std::vector<cv::Point> p = cvPoints(points);
-    const cv::Rect bounds = cv::boundingRect(p);
-    // The polygon on its bounding box with a free pixel all round, so that
-    // every inside pixel has an outside pixel to measure its depth from.
-    const cv::Point shift(1 - bounds.x, 1 - bounds.y);
-    for (cv::Point& q : p) q += shift;
-    cv::Mat inside(bounds.height + 2, bounds.width + 2, CV_8UC1, cv::Scalar(0));
-    const std::vector<std::vector<cv::Point>> polygon{p};
-    cv::fillPoly(inside, polygon, cv::Scalar(255));
-    cv::polylines(inside, polygon, true, cv::Scalar(255));
-    cv::Mat depth;
-    cv::distanceTransform(inside, depth, cv::DIST_L2, cv::DIST_MASK_3);
-    const float band = static_cast<float>(
-        std::sqrt(static_cast<double>(width) * static_cast<double>(height)) * kRemovingBandFraction);
-    for (int y = 0; y < bounds.height; ++y) {
-        const uint8_t* in = inside.ptr<uint8_t>(y + 1) + 1;
-        const float* d = depth.ptr<float>(y + 1) + 1;
-        int32_t* out = marks + static_cast<size_t>(bounds.y + y) * width + bounds.x;
-        for (int x = 0; x < bounds.width; ++x)
-            if (in[x]) out[x] = d[x] > band ? kMarkBackground : kMarkProbableBackground;
-    }
+    drawOutlineBand(width, height, marks, points, false);
 }
 
 void drawBrush(int width, int height, int32_t* marks, const std::vector<int32_t>& points,

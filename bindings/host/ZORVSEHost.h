@@ -106,13 +106,20 @@ void zorvseHostClose(void);
 int zorvseHostBoxCut(int x1, int y1, int x2, int y2);
 
 /* A closed outline (the last point joins the first): add != 0 adds its
- * inside to the object, add == 0 removes it; the cut is refined around it:
- * near the line the border follows the picture's edges (marks as drawn by
- * zorvseHostDrawOutline and zorvseHostDrawRemovingOutline). */
+ * inside to the object, add == 0 removes it. Only in a band along the line,
+ * on both sides of it, does the cut decide: there the border follows the
+ * picture's strongest edges, so a loosely drawn outline snaps to the edge
+ * meant within the band (marks as drawn by zorvseHostDrawOutline and
+ * zorvseHostDrawRemovingOutline). */
 int zorvseHostOutline(const int32_t* xy, int count, int add);
 
 /* A brush of the given radius (>= 1) along the points: foreground != 0
- * marks object, 0 marks background; the cut is refined around it. */
+ * marks object, 0 marks background. The painted pixels always take the
+ * brush's label. A brush that lands inside a region the shown result got
+ * wrong (away from its boundary) fixes the connected part of that region
+ * whose colours go with the paint; one near the boundary refines the cut in
+ * a band around its marks only. Brushes in a row keep the earlier ones'
+ * paint (until another gesture, an undo, a redo or a touch-up). */
 int zorvseHostBrush(const int32_t* xy, int count, int radius, int foreground);
 
 /* The same brush applied straight onto the mask shown, without a cut. */
@@ -251,13 +258,16 @@ int zorvseHostOuterOutlines(void);
  * library codes, row-major, written whole (0 outside the marks). Points are
  * clamped to the picture first.
  *   box:     code 4 (probable object) on the rectangle, edges included;
- *   outline: code 4 on the closed polygon's inside and its edge (the adding
- *            outline);
- *   removing outline: the same pixels, code 3 (probable background) on those
- *            within sqrt(width * height) * 5 % of the outside of the polygon
- *            and code 1 (background) on those deeper inside, so that the cut
- *            takes the inside for background and only moves the border near
- *            the line to where the picture shows one;
+ *   outline: a band of width b on both sides of the closed polygon's line,
+ *            b = 20 % of the square root of the polygon's area, at least 3
+ *            pixels and at most sqrt(width * height) * 8 % (but never below
+ *            3); inside the polygon deeper than b, code 2 (object); inside
+ *            within b, the line included, code 4 (probable object); outside
+ *            within b, code 3 (probable background);
+ *   removing outline: the same pixels with each side the other way round:
+ *            code 1 (background) deep inside, 3 inside within b, 4 outside
+ *            within b, so that the inside goes and only near the line does
+ *            the border move to where the picture shows one;
  *   brush:   `code` on discs of `radius` at the points and strokes
  *            2 * radius + 1 wide between consecutive points.
  */

@@ -295,6 +295,7 @@ class ZORVSEHybrid {
     float m_unaryScale = 1.0f;           // factor of m_graph's terminal links
     bool m_terminalsStale = false;       // the models changed since the terminal links were set
     std::vector<TerminalLinks> m_links;  // terminal links per node before the scaling
+    float m_outlineLean = 0.0f;          // an outline's lean towards its line (ZORVSEOutlineLean.h)
     double m_beta;                       // contrast coefficient of the n-links
     ZORVSEGraph* m_graph;                // flow graph of the working region
     ZORVSEGraph* m_trimapGraph;          // flow graph of the boundary band

@@ -25,6 +25,7 @@
 #include "ZORVSEImage.h"
 #include "ZORVSELabels.h"
 #include "ZORVSEMarker.h"
+#include "ZORVSEOutlineLean.h"
 #include "ZORVSEMemory.h"
 #include "ZORVSETeam.h"
 
@@ -137,6 +138,12 @@ int ZORVSEHybrid::constructGraphTrimapZORV(const BandLayout& band) {
     const float diagonal = static_cast<float>(lambda * kDiagonalFactor);
     const int32_t none = graph->sentinelNode();
     int32_t* neighbours = graph->neighbourTable();
+    // An outline's band leans towards its line, read from the gesture's marks.
+    const IplImage* marks = m_gestureMarks;
+    const float lean = m_outlineLean;
+    const bool leaning = lean > 0.0f && marks != nullptr &&
+                         marks->width == ZORVSEMarker::m_originalWidth &&
+                         marks->height == ZORVSEMarker::m_originalHeight;
 
     // Rows carry very different numbers of band pixels (a row along the
     // object's top edge is band from end to end): rows are handed out in
@@ -173,6 +180,7 @@ int ZORVSEHybrid::constructGraphTrimapZORV(const BandLayout& band) {
             }
             float capSource, capSink;
             terminals->get(c[0], second, third, &capSource, &capSink);
+            if (leaning) leanTowardsLine(lean, ZORV_Row(marks, y)[x], capSource, capSink);
             // Links to the eight neighbours: arcs to the undecided ones on the
             // left and above (both ways alike); a link to a ring pixel is
             // that ring's side pulling on this pixel, a terminal capacity.

@@ -16,6 +16,7 @@
 #include "ZORVSELog.h"
 #include "ZORVSEManageUndoRedo.h"
 #include "ZORVSEMarker.h"
+#include "ZORVSEOutlineLean.h"
 #include "ZORVSEPool.h"
 #include "ZORVSEStages.h"
 #include "ZORVSETimer.h"
@@ -182,6 +183,8 @@ bool ZORVSEHybrid::beginSegmentation() {
     if (m_cropSrcImage == nullptr || m_cropLabelImage == nullptr) return false;
     m_borderBand = firstBox ? boxBorderEvidence(m_cropLabelImage) : std::vector<int>{};
     m_cropInitLabel = cvCloneImage(m_cropLabelImage);
+    m_outlineLean =
+        outlineLean(ZORVSEMarker::currentStroke.strokeType, ZORVSEMarker::m_prevResult != nullptr);
     // 6.
     m_lambda = kStartLambda;
     ZORVSEMarker::m_noiseLevel = ZORVSEMarker::kDefaultNoiseLevel;
@@ -192,9 +195,14 @@ void ZORVSEHybrid::prepareModels(int iteration, CutSchedule& schedule,
                                  std::vector<pixelVal>& fgSamples,
                                  std::vector<pixelVal>& bgSamples) {
     if (schedule.switchFlag != 0) schedule.modelCode = parallelLamdaSwtich(iteration);
+    // An outline's models learn from its definite labels only.
+    IplImage* definite = m_outlineLean > 0.0f && schedule.modelCode != kKeepModels
+                             ? definiteLabels(m_cropLabelImage)
+                             : nullptr;
+    const IplImage* taught = definite != nullptr ? definite : m_cropLabelImage;
     switch (schedule.modelCode) {
         case kTrainModels:
-            extractTrainingData(m_cropSrcImage, m_cropLabelImage, fgSamples, bgSamples);
+            extractTrainingData(m_cropSrcImage, taught, fgSamples, bgSamples);
             appendPixelSamples(m_cropSrcImage, m_borderBand, kBandSampleShare, bgSamples);
             trainSideBySide(fgSamples, bgSamples, m_fgModel, m_bgModel);
             schedule.switchFlag = homogenousLamda(iteration);
@@ -202,7 +210,7 @@ void ZORVSEHybrid::prepareModels(int iteration, CutSchedule& schedule,
             m_terminalsStale = true;
             break;
         case kUpdateModels:
-            extractTrainingData(m_cropSrcImage, m_cropLabelImage, fgSamples, bgSamples);
+            extractTrainingData(m_cropSrcImage, taught, fgSamples, bgSamples);
             appendPixelSamples(m_cropSrcImage, m_borderBand, kBandSampleShare, bgSamples);
             updateModel(fgSamples, bgSamples, m_fgModel, m_bgModel);
             homogenousLamda(iteration);
@@ -211,6 +219,7 @@ void ZORVSEHybrid::prepareModels(int iteration, CutSchedule& schedule,
         default:  // kKeepModels
             break;
     }
+    ZORV_ReleaseImage(&definite);
 }
 
 void ZORVSEHybrid::cutOnce() {

@@ -13,6 +13,7 @@
 #include "ZORVSELabels.h"
 #include "ZORVSEMarker.h"
 #include "ZORVSEMemory.h"
+#include "ZORVSEOutlineLean.h"
 #include "ZORVSETeam.h"
 
 namespace {
@@ -174,6 +175,8 @@ ZORVSEHybrid::TerminalLinks ZORVSEHybrid::terminalLinks(int x, int y) const {
     float capSink = static_cast<float>(-pf);
     float capSource = static_cast<float>(-pb);
     if (grey && static_cast<float>(std::fabs(pf - pb)) < kGreyTie) capSource = capSink;
+    if (m_outlineLean > 0.0f)
+        leanTowardsLine(m_outlineLean, ZORV_Row(m_cropInitLabel, y)[x], capSource, capSink);
     return {capSource, capSink};
 }
 

@@ -15,6 +15,9 @@
 #include "ZORVSELog.h"
 #include "ZORVSEManageUndoRedo.h"
 #include "ZORVSEMarker.h"
+#include "ZORVSEPaintMemory.h"
+#include "ZORVSEStrokePaint.h"
+#include "ZORVSEStrokeReach.h"
 #include "ZORVSETeam.h"
 
 namespace {
@@ -98,6 +101,8 @@ void ZORVSEHybrid::setLabelImage(IplImage* marker, PreviousResult previousResult
     assert(marker->nChannels == 1 && marker->depth == IPL_DEPTH_8U);
     m_gestureMarks = marker;
     const int32_t strokeType = ZORVSEMarker::currentStroke.strokeType;
+    // Only brushes in a row build on the earlier ones' paint; a new cut starts afresh.
+    if (!isBrushStroke(strokeType) || previousResult == PreviousResult::Ignore) forgetPaint();
     if (strokeType == STROKE_BRUSH_FG) growBrush(marker, LABEL_FG, LABEL_PR_FG);
     if (strokeType == STROKE_BRUSH_BG) growBrush(marker, LABEL_BG, LABEL_PR_BG);
 
@@ -115,6 +120,11 @@ void ZORVSEHybrid::setLabelImage(IplImage* marker, PreviousResult previousResult
     if (g_imageResizeFactor == 1.0f) {
         ZORVSEMarker::m_labelImage = cvCloneImage(marker);
         applyPreviousResult(ZORVSEMarker::m_labelImage, previous, strokeType);
+        if (widenStrokeReach(ZORVSEMarker::m_labelImage, marker, previous, ZORVSEMarker::m_srcImage,
+                             strokeType) > 0)
+            markReach(marker, ZORVSEMarker::m_labelImage, marker);
+        if (previous != nullptr)
+            applyRememberedPaint(ZORVSEMarker::m_labelImage, marker, strokeType);
     } else {
         // The rules are per pixel and nearest-neighbour sampling only picks
         // pixels, so sampling the marker and the previous result first gives
@@ -132,11 +142,20 @@ void ZORVSEHybrid::setLabelImage(IplImage* marker, PreviousResult previousResult
         }
         cvResize(marker, labels, CV_INTER_NN);
         if (sampledPrevious != nullptr) cvResize(previous, sampledPrevious, CV_INTER_NN);
+        // The brush's own marks, before the previous result is laid over them.
+        IplImage* sampledMarks = isBrushStroke(strokeType) && sampledPrevious != nullptr
+                                     ? cvCloneImage(labels)
+                                     : nullptr;
         applyPreviousResult(labels, sampledPrevious, strokeType);
+        if (widenStrokeReach(labels, sampledMarks, sampledPrevious, src, strokeType) > 0)
+            markReach(marker, labels, sampledMarks);
+        if (sampledPrevious != nullptr) applyRememberedPaint(labels, sampledMarks, strokeType);
+        ZORV_ReleaseImage(&sampledMarks);
         ZORV_ReleaseImage(&sampledPrevious);
         ZORVSEMarker::m_labelImage = labels;
     }
-    addUnknownRegion();
+    // A brush's path lies inside what it paints, which keeps its label.
+    if (!isBrushStroke(strokeType)) addUnknownRegion();
 }
 
 void ZORVSEHybrid::addUnknownRegion() {
@@ -176,6 +195,15 @@ int ZORVSEHybrid::computeBoundingBox() {
         for (size_t k = 0; k + 1 < stroke.points.size(); k += 2)
             box.add(static_cast<int>(static_cast<float>(stroke.points[k]) * inverse),
                     static_cast<int>(static_cast<float>(stroke.points[k + 1]) * inverse));
+        // A refining outline's marks reach a band past its line, which the cut
+        // decides (a box's marks are its rectangle).
+        const Box band = ZORVSEMarker::m_prevResult != nullptr
+                             ? scanLabels(labels, LABEL_PR_BG, LABEL_PR_FG)
+                             : Box{};
+        if (!band.empty()) {
+            box.add(band.xmin, band.ymin);
+            box.add(band.xmax, band.ymax);
+        }
     }
 
     int xMin, yMin, xMax, yMax;

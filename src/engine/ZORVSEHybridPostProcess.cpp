@@ -12,7 +12,9 @@
 #include "ZORVSELabels.h"
 #include "ZORVSELog.h"
 #include "ZORVSEMarker.h"
+#include "ZORVSEPaintMemory.h"
 #include "ZORVSESpeckFill.h"
+#include "ZORVSEStrokePaint.h"
 #include "ZORVSETeam.h"
 
 void ZORVSEHybrid::postProcess(IplImage* result) {
@@ -31,6 +33,10 @@ void ZORVSEHybrid::postProcess(IplImage* result) {
     }
     mergeWithPrevious(result);
     keepUnmarkedPixels(result);
+    const int32_t strokeType = ZORVSEMarker::currentStroke.strokeType;
+    keepRememberedPaint(result, ZORVSEMarker::m_prevResult, strokeType);
+    keepPaintedPixels(result, m_gestureMarks, strokeType);
+    rememberPaint(m_gestureMarks, strokeType);
 }
 
 void ZORVSEHybrid::fillSpecksInRegion(IplImage* mask) const {

@@ -13,6 +13,7 @@
 #include "ZORVSELabels.h"
 #include "ZORVSEMarker.h"
 #include "ZORVSEMemory.h"
+#include "ZORVSEStrokePaint.h"
 #include "ZORVSETeam.h"
 
 namespace {
@@ -231,7 +232,8 @@ int ZORVSEHybrid::optimalLamda(IplImage** results, float* /*weights*/) {
         maxArea = std::max(maxArea, area[k]);
         sum += area[k];
     }
-    if (maxArea < kMinTrustedArea) return -1;
+    if (maxArea < kMinTrustedArea)
+        return emptyCutIsValid(ZORVSEMarker::currentStroke.strokeType) ? accepted.back() : -1;
     const int m = static_cast<int>(accepted.size());
     const float mean = static_cast<float>(sum) / static_cast<float>(maxArea * m);
     float spread = 0.0f;

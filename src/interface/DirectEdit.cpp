@@ -13,6 +13,7 @@
 #include "ZORVSELabels.h"
 #include "ZORVSEManageUndoRedo.h"
 #include "ZORVSEMarker.h"
+#include "ZORVSEPaintMemory.h"
 #include "ZORVSEStages.h"
 #include "ZORVSETeam.h"
 #include "ZORVSE_Lib.h"
@@ -102,6 +103,7 @@ extern "C" void cutOutImage(int /*width*/, int /*height*/, int /*stride*/, uint3
         ZORV_REFUSE("cutOutImage", "no picture and engine ready");
         return;
     }
+    forgetPaint();
     guardedCall("cutOutImage", [&] { runTouchUp(preview, mask); });
     guardedCall("cutOutImage", [] { finishRequest(false); });
 }

@@ -7,6 +7,7 @@
 #include "ZORVSEInterfaceState.h"
 #include "ZORVSEManageUndoRedo.h"
 #include "ZORVSEMarker.h"
+#include "ZORVSEPaintMemory.h"
 #include "ZORVSE_Lib.h"
 
 namespace {
@@ -41,10 +42,12 @@ void runHistoryStep(const char* function, IplImage* (*step)(), uint32_t* preview
 }  // namespace
 
 extern "C" void undo(uint32_t* preview, uint8_t* mask) {
+    forgetPaint();
     runHistoryStep("undo", &ZORVSEManageUndoRedo::undo, preview, mask);
 }
 
 extern "C" void redo(uint32_t* preview, uint8_t* mask) {
+    forgetPaint();
     runHistoryStep("redo", &ZORVSEManageUndoRedo::redo, preview, mask);
 }
 

@@ -2,32 +2,21 @@
 #include <opencv2/core/core_c.h>
 
 #include <algorithm>
-#include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <new>
+#include <vector>
 
+#include "EdgeCost.h"
 #include "InputChecks.h"
 #include "LivewireNode.h"
-#include "MinPriorityQueue.h"
 #include "PixelBuffer.h"
+#include "SearchHeap.h"
 #include "ZORVSEImage.h"
 #include "ZORVSETeam.h"
 #include "ZORVSE_Livewire.h"
 
 namespace {
-
-// Records of every pixel in raster order; left unwritten until set up.
-using NodeVector = std::vector<Node, PixelBufferAllocator<Node>>;
-
-// The records of a W x H picture. More than a vector can hold (a node record
-// is 152 bytes, so on a 32-bit target from about 14 million pixels on) is
-// memory exhaustion like any other and is thrown as std::bad_alloc; the
-// count is formed in 64 bits so that it cannot wrap there either.
-NodeVector makeNodes(int W, int H) {
-    const uint64_t count = static_cast<uint64_t>(W) * static_cast<uint64_t>(H);
-    if (count > NodeVector().max_size()) throw std::bad_alloc();
-    return NodeVector(static_cast<size_t>(count));
-}
 
 bool checkSearchInput(IplImage* image, IplImage* labels, int row, int column) {
     static const char kFunction[] = "find_parent_info";
@@ -35,100 +24,144 @@ bool checkSearchInput(IplImage* image, IplImage* labels, int row, int column) {
            checkPoint(image, row, column, "seed", kFunction);
 }
 
+// The per-pixel state of one search, in raster order. No record per pixel is
+// built: the search reads each edge's cost from the two pixels' bytes when it
+// relaxes that edge (the same function as assign_weight, so the same value).
+// A W x H picture takes 28 bytes a pixel (29 with labels) instead of a node
+// record's 152.
+struct SearchState {
+    explicit SearchState(int64_t count)
+        : parent(static_cast<size_t>(count)),
+          dist(static_cast<size_t>(count)),
+          queue(static_cast<int32_t>(count)) {}
+    std::vector<int32_t> parent;  // the parent map handed to the caller
+    std::vector<double, PixelBufferAllocator<double>> dist;
+    std::vector<uint8_t, PixelBufferAllocator<uint8_t>> sides;  // LabelSide per pixel, with labels
+    SearchHeap queue;
+};
+
+// Bytes of search state per pixel: parent, cost, queue record, side.
+constexpr uint64_t kStateBytesPerPixel =
+    sizeof(int32_t) + sizeof(double) + sizeof(SearchHeap::Record) + sizeof(uint8_t);
+
+// A picture whose search state cannot fit the address space (on a 32-bit
+// target from about 70 million pixels on), or whose ids would not fit an
+// int32, is memory exhaustion like any other and is thrown as
+// std::bad_alloc before anything is allocated; the count is formed in 64
+// bits so that it cannot wrap.
+int64_t pixelCount(int W, int H) {
+    const int64_t count = int64_t{W} * int64_t{H};
+    if (count >= INT32_MAX ||
+        static_cast<uint64_t>(count) * kStateBytesPerPixel > uint64_t{PTRDIFF_MAX})
+        throw std::bad_alloc();
+    return count;
+}
+
+// Rows [rowBegin, rowEnd) of the state as the search starts: no parent, no
+// cost, each pixel's entry in the queue as pushing every pixel in id order
+// leaves it, and the label side of each pixel.
+void setupRows(IplImage* labels, SearchState& state, int W, int rowBegin, int rowEnd) {
+    const int32_t first = rowBegin * W, end = rowEnd * W;
+    std::fill(state.parent.begin() + first, state.parent.begin() + end, kNoParent);
+    std::fill(state.dist.begin() + first, state.dist.begin() + end, kNoPathCost);
+    state.queue.fillRange(first, end, kNoPathCost);
+    if (labels == nullptr) return;
+    for (int r = rowBegin; r < rowEnd; ++r) {
+        const unsigned char* codes = ZORV_Row(labels, r);
+        uint8_t* sides = state.sides.data() + static_cast<ptrdiff_t>(r) * W;
+        for (int c = 0; c < W; ++c) sides[c] = labelSide(codes[c * labels->nChannels]);
+    }
+}
+
 // Rows split statically into contiguous blocks, one per thread of the
 // default team: H / T rows each, the first H mod T threads one more.
-void setupNodesParallel(IplImage* image, IplImage* labels, Node* nodes, double a) {
+void setupRowsParallel(IplImage* image, IplImage* labels, SearchState& state) {
+    const int W = image->width;
     const int H = image->height;
-    parallelRegion(teamFor(int64_t{image->width} * H, kGrainHeavy), [&](int t, int threads) {
+    parallelRegion(teamFor(int64_t{W} * H, kGrainCheap), [&](int t, int threads) {
         const int q = H / threads;
         const int extra = H % threads;
         const int begin = t * q + std::min(t, extra);
         const int end = begin + q + (t < extra ? 1 : 0);
-        setupNodeRows(image, labels, nodes, begin, end, a);
+        setupRows(labels, state, W, begin, end);
     });
 }
 
-// A node record spans three cache lines.
-inline void prefetchNode(const Node* node) {
-    const char* p = reinterpret_cast<const char*>(node);
-    __builtin_prefetch(p);
-    __builtin_prefetch(p + 64);
-    __builtin_prefetch(p + sizeof(Node) - 1);
+// Neighbour slots (LivewireNode.h) that lie inside the picture, as a bit
+// mask, for a pixel with the given sides free.
+uint32_t insideSlots(bool up, bool down, bool left, bool right) {
+    return (down && right ? 1u : 0u) | (right ? 2u : 0u) | (up && right ? 4u : 0u) |
+           (up ? 8u : 0u) | (up && left ? 16u : 0u) | (left ? 32u : 0u) |
+           (down && left ? 64u : 0u) | (down ? 128u : 0u);
 }
 
-// Tentative, then final, cost and parent of every pixel in raster order:
-// compact copies of the node fields, which the wavefront reads with far
-// fewer cache misses than the large node records.
-struct SearchResult {
-    std::vector<int32_t> parent;  // the parent map handed to the caller
-    std::vector<double, PixelBufferAllocator<double>> dist;
-};
+// Pops pixels cheapest first and relaxes their neighbours in slot order; a
+// strictly cheaper path replaces the parent, so of equal-cost paths the first
+// one relaxed stays. The queue pops in the order of the indexed heap of the
+// contract, ties included, so every parent is the contract's. A neighbour
+// whose cost is not above the popped one's is passed over before its edge
+// is costed: edge costs are not negative (or not a number, which never
+// relaxes), so such a relaxation could not be strictly cheaper; this covers
+// every pixel already popped. Once the cheapest queued cost is the
+// unreached one, every pixel left is unreachable and keeps its initial state.
+void runSearch(IplImage* image, SearchState& state, int32_t seed, double a) {
+    const int W = image->width;
+    const int H = image->height;
+    const int channels = image->nChannels;
+    const ptrdiff_t step = image->widthStep;
+    const unsigned char* const pixels = reinterpret_cast<const unsigned char*>(image->imageData);
+    const uint8_t* const sides = state.sides.empty() ? nullptr : state.sides.data();
+    int32_t* const parent = state.parent.data();
+    double* const dist = state.dist.data();
+    SearchHeap& queue = state.queue;
+    const int32_t count = W * H;
 
-// Pops every pixel once, cheapest first, and relaxes its neighbours in slot
-// order; a strictly cheaper path replaces the parent, so of equal-cost paths
-// the first one relaxed stays. Each node receives its final cost and parent
-// when it is popped (every node is popped exactly once); the returned arrays
-// hold the same values.
-SearchResult runSearch(NodeVector& nodes, int32_t W, int32_t seed) {
-    const int32_t n = static_cast<int32_t>(nodes.size());
-    assert(seed >= 0 && seed < n);
-    SearchResult found;
-    found.parent.assign(n, kNoParent);
-    found.dist.assign(n, kNoPathCost);
-    int32_t* parent = found.parent.data();
-    double* dist = found.dist.data();
-    dist[seed] = nodes[seed].dist = 0.0;
-    parent[seed] = nodes[seed].parent = seed;
+    // Per slot: id offset, byte offset and squared step length.
+    int32_t idOffset[kNeighbourSlots];
+    ptrdiff_t byteOffset[kNeighbourSlots];
+    double stepLength2[kNeighbourSlots];
+    for (int k = 0; k < kNeighbourSlots; ++k) {
+        idOffset[k] = kSlotRowStep[k] * W + kSlotColStep[k];
+        byteOffset[k] = kSlotRowStep[k] * step + kSlotColStep[k] * channels;
+        stepLength2[k] = kSlotRowStep[k] * kSlotRowStep[k] + kSlotColStep[k] * kSlotColStep[k];
+    }
 
-    MinPriorityQueue queue;
-    queue.reserve(n);
-    for (int32_t id = 0; id < n; ++id) queue.push(Qnode{id, dist[id]});
-
-    for (int32_t step = 0; step < n; ++step) {
-        const Qnode u = queue.pop_min();
-        assert(u.id >= 0 && u.id < n);
-        Node& from = nodes[u.id];
-        assert(from.dist == kNoPathCost || u.id == seed);
-        const double du = dist[u.id];
-        from.dist = du;
-        from.parent = parent[u.id];
-        for (const NodeNeighbour& edge : from.neighbour) {
-            const int32_t v = edge.id;
-            if (v == kNoNeighbour) continue;
-            const double alt = edge.weight + du;
-            // A pixel already popped is never relaxed: its cost is at most
-            // du and weights are not negative, so the cost test fails first
-            // and spares most reads of the position index.
-            if (alt < dist[v]) {
-                const int32_t slot = queue.position[v];
-                if (slot == MinPriorityQueue::kRemoved) continue;
+    dist[seed] = 0.0;
+    parent[seed] = seed;
+    queue.lower(seed + 1, 0.0);
+    while (!queue.empty()) {
+        const Qnode u = queue.pop();
+        const double du = u.key;
+        if (du == kNoPathCost) break;
+        const int r = u.id / W, c = u.id % W;
+        const unsigned char* const pu = pixels + r * step + static_cast<ptrdiff_t>(c) * channels;
+        uint32_t slots = insideSlots(r > 0, r + 1 < H, c > 0, c + 1 < W);
+        for (; slots != 0; slots &= slots - 1) {
+            const int k = __builtin_ctz(slots);
+            const int32_t v = u.id + idOffset[k];
+            const double dv = dist[v];
+            // alt is never below du, so a strictly cheaper alt also means dv
+            // was above du: v is still queued.
+            const double alt = edgeCost(pu, pu + byteOffset[k], stepLength2[k], a) + du;
+            const bool blocked =
+                sides != nullptr &&
+                edgeBlocked(static_cast<LabelSide>(sides[u.id]), static_cast<LabelSide>(sides[v]));
+            if ((alt < dv) & !blocked) {
                 parent[v] = u.id;
-                queue.heap[slot].key = alt;
-                queue.prelocate_up(slot);
                 dist[v] = alt;
+                queue.lower(queue.position(v), alt);
             }
         }
-        // While pop_min sifts, fetch what the next pop reads first: the
-        // root's node record and, for its neighbours not reached yet, the
-        // deep heap slots where their first sift-up starts. Neighbours are
-        // taken as raster offsets; across a row's end they name another
-        // pixel, which costs only a useless prefetch.
+        // While the next pop sifts, fetch the deep heap slots where the first
+        // sift-up of its neighbours starts. Neighbours are taken as raster
+        // offsets, clamped to the picture; across a row's end they name
+        // another pixel, which costs only a useless prefetch.
         if (!queue.empty()) {
-            const int32_t next = queue.heap[1].id;
-            prefetchNode(&nodes[next]);
-            for (int32_t offset : {-W - 1, -W, -W + 1, -1, 1, W - 1, W, W + 1}) {
-                const int32_t v = next + offset;
-                if (v < 0 || v >= n || dist[v] != kNoPathCost) continue;
-                const int32_t slot = queue.position[v];
-                if (slot > 1) {
-                    __builtin_prefetch(&queue.heap[slot]);
-                    __builtin_prefetch(&queue.heap[slot / 2]);
-                    __builtin_prefetch(&queue.heap[slot / 4]);
-                }
-            }
+            const int32_t next = queue.topId();
+            for (int k = 0; k < kNeighbourSlots; ++k)
+                queue.prefetchRise(std::min(std::max(next + idOffset[k], 0), count - 1));
         }
     }
-    return found;
 }
 
 // (dist, 0, 0, 0) into every pixel of the cost image; 64-bit one-channel
@@ -152,10 +185,11 @@ std::vector<int32_t> find_parent_info(IplImage* image, IplImage* labels, int row
                                       double a) {
     if (!checkSearchInput(image, labels, row, column)) return {};
     const int W = image->width;
-    const int H = image->height;
-    NodeVector nodes = makeNodes(W, H);
-    setupNodesParallel(image, labels, nodes.data(), a);
-    return runSearch(nodes, W, row * W + column).parent;
+    SearchState state(pixelCount(W, image->height));
+    if (labels != nullptr) state.sides.resize(state.parent.size());
+    setupRowsParallel(image, labels, state);
+    runSearch(image, state, row * W + column, a);
+    return std::move(state.parent);
 }
 
 std::vector<int32_t> find_parent_info(IplImage* image, IplImage* labels, int row, int column,
@@ -165,9 +199,10 @@ std::vector<int32_t> find_parent_info(IplImage* image, IplImage* labels, int row
         return {};
     const int W = image->width;
     const int H = image->height;
-    NodeVector nodes = makeNodes(W, H);
-    setupNodeRows(image, labels, nodes.data(), 0, H, a);
-    SearchResult found = runSearch(nodes, W, row * W + column);
-    writeCosts(found.dist.data(), W, H, costImage);
-    return std::move(found.parent);
+    SearchState state(pixelCount(W, H));
+    if (labels != nullptr) state.sides.resize(state.parent.size());
+    setupRows(labels, state, W, 0, H);
+    runSearch(image, state, row * W + column, a);
+    writeCosts(state.dist.data(), W, H, costImage);
+    return std::move(state.parent);
 }

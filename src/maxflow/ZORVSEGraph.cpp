@@ -114,7 +114,8 @@ ZORVSEGraph::ZORVSEGraph(int nodeMax, NeighbourTable, int numBlocks) {
         // Band graphs of large pictures run to hundreds of megabytes, touched
         // once by the builder and then at random by the solver.
         ZORV_AdviseHugePages(m_nodes, static_cast<unsigned long>(records * kNodeBytes));
-        ZORV_AdviseHugePages(m_caps, static_cast<unsigned long>(records * kCapsPerNode * sizeof(float)));
+        ZORV_AdviseHugePages(m_caps,
+                             static_cast<unsigned long>(records * kCapsPerNode * sizeof(float)));
         ZORV_AdviseHugePages(m_neighbours,
                              static_cast<unsigned long>(records * kCapsPerNode * sizeof(int32_t)));
         m_allocNodes = nodeMax;
@@ -232,7 +233,8 @@ void ZORVSEGraph::clearFolding() {
 
 float ZORVSEGraph::takeFolding() {
     float sum = 0.0f;
-    for (int s = 0; s < usedFoldStripes(); ++s) {
+    const int used = usedFoldStripes();
+    for (int s = 0; s < used; ++s) {
         // Called between the filling and the solve, on one thread.
         std::atomic<float>& stripe = m_folded[s * kFoldStride];
         sum += stripe.load(std::memory_order_relaxed);
@@ -393,17 +395,20 @@ void ZORVSEGraph::sealBorders() {
     const int64_t padEnd = static_cast<int64_t>(n + w + 1) * kCapsPerNode;
     std::fill(m_caps + filled, m_caps + padEnd, kAbsentCap);
     // Top row: upper-left, up, upper-right.
-    for (int32_t i = 0; i < std::min(w, n); ++i)
-        std::fill(m_caps + 8 * i + 2, m_caps + 8 * i + 8, kAbsentCap);
+    for (int32_t i = 0; i < std::min(w, n); ++i) {
+        float* caps = m_caps + 8 * static_cast<int64_t>(i);
+        caps[2] = caps[3] = caps[4] = caps[5] = caps[6] = caps[7] = kAbsentCap;
+    }
     // First column: left, upper-left. Last column: upper-right. These also
     // stand for the right/lower-right arcs of the last column and the
     // lower-left arcs of the first column, which read them from the other end.
     for (int32_t rowStart = 0; rowStart < n; rowStart += w) {
-        std::fill(m_caps + 8 * rowStart, m_caps + 8 * rowStart + 4, kAbsentCap);
+        float* first = m_caps + 8 * static_cast<int64_t>(rowStart);
+        first[0] = first[1] = first[2] = first[3] = kAbsentCap;
         const int32_t last = rowStart + w - 1;
         if (last < n) {
-            m_caps[8 * last + 6] = kAbsentCap;
-            m_caps[8 * last + 7] = kAbsentCap;
+            m_caps[8 * static_cast<int64_t>(last) + 6] = kAbsentCap;
+            m_caps[8 * static_cast<int64_t>(last) + 7] = kAbsentCap;
         }
     }
 }

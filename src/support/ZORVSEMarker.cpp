@@ -11,6 +11,7 @@ int32_t ZORVSEMarker::m_width = 0;
 int32_t ZORVSEMarker::m_height = 0;
 IplImage* ZORVSEMarker::m_labelImage = nullptr;
 IplImage* ZORVSEMarker::m_prevResult = nullptr;
+IplImage* ZORVSEMarker::m_paintMemory = nullptr;
 IplImage* ZORVSEMarker::m_texHor = nullptr;
 IplImage* ZORVSEMarker::m_texVer = nullptr;
 int32_t ZORVSEMarker::m_xMinBBox = 0;
@@ -39,6 +40,7 @@ void ZORVSEMarker::dellocator() {
     ZORV_ReleaseImage(&m_labelImage);
     ZORV_ReleaseImage(&m_originalImage);
     ZORV_ReleaseImage(&m_prevResult);
+    ZORV_ReleaseImage(&m_paintMemory);
     ZORV_ReleaseImage(&m_texHor);
     ZORV_ReleaseImage(&m_texVer);
     currentStroke.points.clear();
@@ -47,6 +49,7 @@ void ZORVSEMarker::dellocator() {
 void ZORVSEMarker::resetMarkers() {
     ZORV_ReleaseImage(&m_labelImage);
     ZORV_ReleaseImage(&m_prevResult);
+    ZORV_ReleaseImage(&m_paintMemory);
     currentStroke.points.clear();
     m_exitApp = false;
     m_noiseLevel = kDefaultNoiseLevel;

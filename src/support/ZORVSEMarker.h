@@ -27,7 +27,10 @@ class ZORVSEMarker {
     static int32_t m_height;
     static IplImage* m_labelImage;  // working-size label codes of the current gesture
     static IplImage* m_prevResult;  // full-size newest history mask (0/255), or null
-    static IplImage* m_texHor;      // texture maps of a grey picture, working size
+    // Full-size codes 1 / 2 the brushes since the last other gesture painted
+    // (ZORVSEPaintMemory.h), or null.
+    static IplImage* m_paintMemory;
+    static IplImage* m_texHor;  // texture maps of a grey picture, working size
     static IplImage* m_texVer;
     static int32_t m_xMinBBox;  // top-left corner of the working region (working pixels)
     static int32_t m_yMinBBox;
@@ -44,7 +47,7 @@ class ZORVSEMarker {
     // Releases every picture of the record that is set and empties the stroke
     // points (their capacity is kept).
     static void dellocator();
-    // Releases the label image and previous result, empties the stroke points,
+    // Releases the label image, previous result and paint memory, empties the stroke points,
     // clears the flags, m_noiseLevel = 0.1. strokeType keeps its value.
     static void resetMarkers();
     static void allocator() {}

@@ -10,7 +10,9 @@ namespace {
 
 constexpr int W = 40, H = 30;
 
-int at(const std::vector<int32_t>& m, int x, int y) { return m[static_cast<size_t>(y) * W + x]; }
+int at(const std::vector<int32_t>& m, int x, int y) {
+    return m[static_cast<size_t>(y) * W + x];
+}
 
 TEST(HostDrawing, BoxOutlineAndBrushMarks) {
     std::vector<int32_t> m(W * H, 9);
@@ -20,25 +22,32 @@ TEST(HostDrawing, BoxOutlineAndBrushMarks) {
         for (int x = 0; x < W; ++x)
             ASSERT_EQ(at(m, x, y), x >= 30 && x <= 35 && y >= 20 ? 4 : 0) << x << "," << y;
 
-    // Outline: the closed polygon's inside and its edge.
-    const int32_t square[] = {5, 5, 15, 5, 15, 12, 5, 12};
-    ASSERT_EQ(zorvseHostDrawOutline(W, H, m.data(), square, 8), ZORVSE_HOST_OK);
-    size_t marked = 0;
-    for (int32_t v : m) marked += v == 4;
-    EXPECT_EQ(marked, 11u * 8u);
-    EXPECT_EQ(at(m, 5, 5), 4);
-    EXPECT_EQ(at(m, 15, 12), 4);
-
-    // Removing outline: the same pixels, probable background in a band along
-    // the edge (here sqrt(40 * 30) * 5 % = 1.7 pixels) and background deeper in.
+    // Outlines: definite inside deeper than the band (3 pixels here, its
+    // least), probable within it on both sides of the line, nothing beyond.
+    const int32_t square[] = {5, 5, 25, 5, 25, 20, 5, 20};
+    struct Expected {
+        int x, y, adding, removing;
+    };
+    const Expected marks[] = {
+        {15, 12, 2, 1},  // deep inside
+        {9, 12, 2, 1},   // 5 pixels in
+        {7, 12, 4, 3},   // 3 pixels in: the band
+        {5, 12, 4, 3},   // on the line
+        {3, 12, 3, 4},   // 2 pixels out: the other side's band
+        {5, 2, 3, 4},    // 3 pixels out
+        {1, 12, 0, 0},   // beyond the band
+        {35, 25, 0, 0},
+    };
     std::vector<int32_t> r(W * H, 9);
+    ASSERT_EQ(zorvseHostDrawOutline(W, H, m.data(), square, 8), ZORVSE_HOST_OK);
     ASSERT_EQ(zorvseHostDrawRemovingOutline(W, H, r.data(), square, 8), ZORVSE_HOST_OK);
-    for (size_t i = 0; i < r.size(); ++i) ASSERT_EQ(r[i] != 0, m[i] == 4) << "pixel " << i;
-    EXPECT_EQ(at(r, 5, 5), 3);
-    EXPECT_EQ(at(r, 15, 8), 3);
-    EXPECT_EQ(at(r, 5, 8), 3);
-    EXPECT_EQ(at(r, 6, 8), 1);
-    EXPECT_EQ(at(r, 10, 8), 1);
+    for (const Expected& e : marks) {
+        EXPECT_EQ(at(m, e.x, e.y), e.adding) << e.x << "," << e.y;
+        EXPECT_EQ(at(r, e.x, e.y), e.removing) << e.x << "," << e.y;
+    }
+    // The two outlines mark the same pixels, each side the other way round.
+    const int swapped[5] = {0, 2, 1, 4, 3};
+    for (size_t i = 0; i < r.size(); ++i) ASSERT_EQ(r[i], swapped[m[i]]) << "pixel " << i;
 
     // Brush: a disc at a point (clamped onto the picture) with the code given.
     const int32_t point[] = {20, 15};

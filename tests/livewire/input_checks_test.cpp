@@ -117,13 +117,18 @@ TEST(LivewireInput, FindWeightRefusesBadPicturesAndPoints) {
 }
 
 // Running out of address space is memory exhaustion like any other: on a
-// 32-bit target a 20 MP search needs more node records than a vector can
-// index, and that must come out as std::bad_alloc, as the header promises,
+// 32-bit target a 144 MP search needs more state than the address space
+// holds, and that must come out as std::bad_alloc, as the header promises,
 // not as another exception. On 64-bit it would really allocate gigabytes.
 TEST(LivewireInput, ASearchBeyondTheAddressSpaceThrowsBadAlloc) {
     if (sizeof(void*) != 4) GTEST_SKIP() << "only a 32-bit address space is too small";
-    Image big = Image::colour(5000, 4000);
-    EXPECT_THROW(find_parent_info(big.get(), nullptr, 0, 0, 0.5), std::bad_alloc);
-    Image costs = Image::costs(5000, 4000);
-    EXPECT_THROW(find_parent_info(big.get(), nullptr, 0, 0, 0.5, costs.get()), std::bad_alloc);
+    // Headers only: the search must refuse before it reads a pixel.
+    unsigned char pixel[8] = {};
+    IplImage* big = cvCreateImageHeader(cvSize(12000, 12000), IPL_DEPTH_8U, 3);
+    IplImage* costs = cvCreateImageHeader(cvSize(12000, 12000), IPL_DEPTH_64F, 1);
+    big->imageData = costs->imageData = reinterpret_cast<char*>(pixel);
+    EXPECT_THROW(find_parent_info(big, nullptr, 0, 0, 0.5), std::bad_alloc);
+    EXPECT_THROW(find_parent_info(big, nullptr, 0, 0, 0.5, costs), std::bad_alloc);
+    cvReleaseImageHeader(&big);
+    cvReleaseImageHeader(&costs);
 }

@@ -106,3 +106,46 @@ TEST(ParentMapProperty, MatchesReferenceAndIsAShortestPathTree) {
             }
         }
 }
+
+// Larger pictures of odd sizes shaped like photographs: smooth shading, a
+// sharp edge, a flat saturated patch where many paths tie exactly, and
+// noise; seeds in the patch, on the edge and in a corner.
+TEST(ParentMapProperty, PhotographLikePicturesMatchTheReference) {
+    struct Picture {
+        int width, height;
+        double a;
+        bool labelled;
+    };
+    const Picture pictures[] = {{61, 47, 0.5, false}, {95, 33, 0.2, true}, {33, 71, 0.9, false}};
+    std::mt19937 rng(77);
+    for (const Picture& p : pictures) {
+        const int W = p.width, H = p.height;
+        Image img = Image::colour(W, H);
+        for (int r = 0; r < H; ++r)
+            for (int c = 0; c < W; ++c) {
+                const bool patch = c > W / 2 && r < H / 2;
+                const bool bright = c * H > r * W;  // one side of a diagonal edge
+                const double noise = (r > H / 2) ? double(rng() % 9) : 0.0;
+                if (patch)
+                    img.set(r, c, 250, 250, 250);
+                else
+                    img.set(r, c, (bright ? 150 : 60) + 2 * r + noise, 90 + c + noise,
+                            bright ? 200 : 30);
+            }
+        Image labelImage = randomLabels(W, H, rng);
+        IplImage* labels = p.labelled ? labelImage.get() : nullptr;
+        const int seeds[][2] = {{H / 4, 3 * W / 4}, {H / 2, W / 2}, {H - 1, 0}};
+        for (const auto& seed : seeds) {
+            SCOPED_TRACE(testing::Message()
+                         << W << "x" << H << " seed " << seed[0] << "," << seed[1]);
+            Image costs = Image::costs(W, H);
+            const auto parent =
+                find_parent_info(img.get(), labels, seed[0], seed[1], p.a, costs.get());
+            const ReferenceResult ref = referenceSearch(img.get(), labels, seed[0], seed[1], p.a);
+            ASSERT_EQ(parent, ref.parent);
+            ASSERT_EQ(find_parent_info(img.get(), labels, seed[0], seed[1], p.a), ref.parent);
+            for (int r = 0; r < H; ++r)
+                for (int c = 0; c < W; ++c) ASSERT_EQ(costs.at(r, c), ref.dist[r * W + c]);
+        }
+    }
+}

@@ -25,7 +25,7 @@ def test_gestures_undo_and_redo(session, small):
     assert not session.can_undo()  # undo would leave nothing to show
 
     # The add flag reaches the library: removing around b adds nothing,
-    # adding around b takes it in and keeps a.
+    # adding around b takes in its inside (b with it) and keeps a.
     around_b = [(220, 80), (300, 80), (300, 160), (220, 160)]
     session.outline(np.array(around_b), add=False)
     assert not (session.mask() & ~cut).any()  # never adds object
@@ -33,13 +33,14 @@ def test_gestures_undo_and_redo(session, small):
     session.undo()
     session.outline(around_b, add=True)
     added = session.mask()
-    assert added[b].mean() > 0.97 and iou(added & ~b, a) > 0.97
+    yy, xx = np.mgrid[:240, :320]
+    inside = (xx >= 220) & (xx <= 300) & (yy >= 80) & (yy <= 160)
+    assert added[b].mean() > 0.97 and iou(added & ~inside, a) > 0.97
 
     # A background brush across a takes its stroke out; nothing far away moves.
     stroke = [(60, 120), (160, 120)]
     session.brush(stroke, 4, foreground=False)
     brushed = session.mask()
-    yy, xx = np.mgrid[:240, :320]
     assert not brushed[(abs(yy - 120) <= 3) & (xx >= 60) & (xx <= 160)].any()
     np.testing.assert_array_equal(brushed[abs(yy - 120) > 60], added[abs(yy - 120) > 60])
 

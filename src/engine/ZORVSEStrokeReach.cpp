@@ -1,0 +1,280 @@
+#include "ZORVSEStrokeReach.h"
+
+#include <opencv2/imgproc/imgproc_c.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "ZORVSEImage.h"
+#include "ZORVSELabels.h"
+
+namespace {
+
+// A pixel goes with the painted ones when its colour lies within this
+// distance (8-bit RGB, Euclidean) of their mean, widened by kSpreadFactor
+// times their own spread about it.
+constexpr double kColourTolerance = 16.0;
+constexpr double kSpreadFactor = 2.0;
+// A step between neighbours whose squared colour difference is more than
+// this many times the picture's mean is an edge the reach does not cross.
+constexpr double kEdgeFactor = 3.0;
+// The reach may change at most this share of the shown object's pixels
+// (removing) or add this share of it (adding); beyond, it is asked again
+// with the tolerances scaled by the next factor, and at the last it stays a
+// local touch. Chosen on the development sets with bench/refine (0.4 / 1.0
+// and 0.15 / 0.4 do worse on the COCO photos).
+constexpr double kMostRemoved = 0.25;
+constexpr double kMostAdded = 0.6;
+constexpr double kStrictness[] = {1.0, 0.7, 0.5};
+// The reach stays within this share of the picture's longer side of the
+// painted pixels' box, on every side.
+constexpr double kReachShare = 0.25;
+// The stroke is a local touch when a pixel that already has the brush's label
+// lies within this many working pixels of a painted one, at least kNearMin.
+// The distance scales with the brush (the radius of a disc of the painted
+// area): a brush is near the boundary when its own width away from it.
+constexpr int kNearMin = 2;
+// The margin the engine leaves around a brush's probable labels for its
+// working region: the loosened pixels stay inside it.
+constexpr int kLooseMargin = 10;
+
+struct Painted {
+    std::vector<int> seeds;  // painted pixels the previous result disagrees with
+    int count = 0;           // every painted pixel
+    int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+};
+
+Painted findPainted(const IplImage* marks, const IplImage* previous, uint8_t painted, bool adding) {
+    Painted p;
+    for (int y = 0; y < marks->height; ++y) {
+        const uint8_t* l = ZORV_Row(marks, y);
+        const uint8_t* prev = ZORV_Row(previous, y);
+        for (int x = 0; x < marks->width; ++x) {
+            if (l[x] != painted) continue;
+            ++p.count;
+            p.x0 = std::min(p.x0, x);
+            p.y0 = std::min(p.y0, y);
+            p.x1 = std::max(p.x1, x);
+            p.y1 = std::max(p.y1, y);
+            if ((prev[x] != 0) != adding) p.seeds.push_back(y * marks->width + x);
+        }
+    }
+    return p;
+}
+
+// Whether a pixel the previous result already gives the brush's label lies
+// within `margin` (chessboard distance) of a painted pixel.
+bool nearBoundary(const IplImage* marks, const IplImage* previous, const Painted& p,
+                  uint8_t painted, bool adding, int margin) {
+    const int w = marks->width, h = marks->height;
+    const int bx0 = std::max(0, p.x0 - margin), by0 = std::max(0, p.y0 - margin);
+    const int bx1 = std::min(w - 1, p.x1 + margin), by1 = std::min(h - 1, p.y1 + margin);
+    for (int y = by0; y <= by1; ++y) {
+        const uint8_t* prev = ZORV_Row(previous, y);
+        for (int x = bx0; x <= bx1; ++x) {
+            if ((prev[x] != 0) != adding) continue;  // still wrong there
+            const int ya = std::max(0, y - margin), yb = std::min(h - 1, y + margin);
+            const int xa = std::max(0, x - margin), xb = std::min(w - 1, x + margin);
+            for (int v = ya; v <= yb; ++v) {
+                const uint8_t* l = ZORV_Row(marks, v);
+                for (int u = xa; u <= xb; ++u)
+                    if (l[u] == painted) return true;
+            }
+        }
+    }
+    return false;
+}
+
+struct Colour {
+    double c[3] = {0, 0, 0};
+};
+
+double squaredStep(const uint8_t* a, const uint8_t* b) {
+    double d = 0;
+    for (int k = 0; k < 3; ++k) {
+        const double e = static_cast<double>(a[k]) - b[k];
+        d += e * e;
+    }
+    return d;
+}
+
+// Mean squared colour step between 4-neighbours inside the box: the
+// picture's usual contrast, which an edge stands out of.
+double meanSquaredStep(const IplImage* picture, int x0, int y0, int x1, int y1) {
+    double sum = 0;
+    long long n = 0;
+    for (int y = y0; y <= y1; ++y) {
+        const uint8_t* row = ZORV_Row(picture, y);
+        const uint8_t* below = y < y1 ? ZORV_Row(picture, y + 1) : nullptr;
+        for (int x = x0; x <= x1; ++x) {
+            if (x < x1) {
+                sum += squaredStep(row + 3 * x, row + 3 * x + 3);
+                ++n;
+            }
+            if (below != nullptr) {
+                sum += squaredStep(row + 3 * x, below + 3 * x);
+                ++n;
+            }
+        }
+    }
+    return n > 0 ? sum / static_cast<double>(n) : 0.0;
+}
+
+double squaredDistance(const uint8_t* pixel, const Colour& mean) {
+    double d = 0;
+    for (int k = 0; k < 3; ++k) {
+        const double e = pixel[k] - mean.c[k];
+        d += e * e;
+    }
+    return d;
+}
+
+// Around the reach, as far as the working region of the cut will stretch,
+// the pixels the previous result gave the wrong label are no longer fixed to
+// it: the cut weighs them with the reached ones, so that the wrong region's
+// parts the colours did not take in go with it or stay, as the picture says.
+void loosenAround(IplImage* labels, const std::vector<int>& reached, bool adding) {
+    const int w = labels->width, h = labels->height;
+    int x0 = w, y0 = h, x1 = -1, y1 = -1;
+    for (int i : reached) {
+        x0 = std::min(x0, i % w);
+        x1 = std::max(x1, i % w);
+        y0 = std::min(y0, i / w);
+        y1 = std::max(y1, i / w);
+    }
+    const uint8_t fixedWrong = adding ? LABEL_BG : LABEL_FG;
+    const uint8_t loose = adding ? LABEL_PR_BG : LABEL_PR_FG;
+    for (int y = std::max(0, y0 - kLooseMargin); y <= std::min(h - 1, y1 + kLooseMargin); ++y) {
+        uint8_t* row = ZORV_Row(labels, y);
+        for (int x = std::max(0, x0 - kLooseMargin); x <= std::min(w - 1, x1 + kLooseMargin); ++x)
+            if (row[x] == fixedWrong) row[x] = loose;
+    }
+}
+
+struct Area {
+    int x0, y0, x1, y1;  // inclusive
+};
+
+// The 4-connected pixels from the seeds, inside the area, that the previous
+// result gives the wrong label, whose colour lies within sqrt(limit) of the
+// paint's mean and that are reached without a step above sqrt(edge). The
+// seeds themselves are not listed.
+std::vector<int> flood(const IplImage* previous, const IplImage* picture, const IplImage* marks,
+                       const std::vector<int>& seeds, const Area& area, const Colour& mean,
+                       double limit, double edge, bool adding, uint8_t painted) {
+    const int w = previous->width, h = previous->height;
+    std::vector<uint8_t> seen(static_cast<size_t>(w) * h, 0);
+    std::vector<int> queue(seeds);
+    for (int s : queue) seen[s] = 1;
+    for (size_t head = 0; head < queue.size(); ++head) {
+        const int i = queue[head], x = i % w, y = i / w;
+        const int next[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+        for (const auto& q : next) {
+            const int u = q[0], v = q[1];
+            if (u < area.x0 || u > area.x1 || v < area.y0 || v > area.y1) continue;
+            const int j = v * w + u;
+            if (seen[j]) continue;
+            seen[j] = 1;
+            if ((ZORV_Row(previous, v)[u] != 0) == adding) continue;  // right already
+            if (ZORV_Row(marks, v)[u] == painted) continue;           // painted, and right
+            const uint8_t* colour = ZORV_Row(picture, v) + 3 * u;
+            if (squaredDistance(colour, mean) > limit) continue;
+            if (squaredStep(colour, ZORV_Row(picture, y) + 3 * x) > edge) continue;
+            queue.push_back(j);
+        }
+    }
+    queue.erase(queue.begin(), queue.begin() + static_cast<ptrdiff_t>(seeds.size()));
+    return queue;
+}
+
+}  // namespace
+
+int widenStrokeReach(IplImage* labels, const IplImage* marks, const IplImage* previous,
+                     const IplImage* picture, int32_t strokeType) {
+    if (strokeType != STROKE_BRUSH_FG && strokeType != STROKE_BRUSH_BG) return 0;
+    if (labels == nullptr || marks == nullptr || previous == nullptr || picture == nullptr)
+        return 0;
+    const int w = labels->width, h = labels->height;
+    if (marks->width != w || marks->height != h || previous->width != w || previous->height != h ||
+        picture->width != w || picture->height != h || picture->nChannels != 3)
+        return 0;
+    const bool adding = strokeType == STROKE_BRUSH_FG;
+    const uint8_t painted = adding ? LABEL_FG : LABEL_BG;
+    const uint8_t probable = adding ? LABEL_PR_FG : LABEL_PR_BG;
+
+    const Painted p = findPainted(marks, previous, painted, adding);
+    if (p.seeds.empty()) return 0;
+    const int radius = static_cast<int>(std::sqrt(p.count / 3.14159265));
+    if (nearBoundary(marks, previous, p, painted, adding, std::max(kNearMin, radius))) return 0;
+
+    Colour mean;
+    for (int s : p.seeds)
+        for (int k = 0; k < 3; ++k) mean.c[k] += ZORV_Row(picture, s / w)[3 * (s % w) + k];
+    for (double& c : mean.c) c /= static_cast<double>(p.seeds.size());
+    double spread = 0;
+    for (int s : p.seeds) spread += squaredDistance(ZORV_Row(picture, s / w) + 3 * (s % w), mean);
+    spread = std::sqrt(spread / static_cast<double>(p.seeds.size()));
+    const int reach = static_cast<int>(kReachShare * std::max(w, h));
+    const Area area{std::max(0, p.x0 - reach), std::max(0, p.y0 - reach),
+                    std::min(w - 1, p.x1 + reach), std::min(h - 1, p.y1 + reach)};
+    const double step = meanSquaredStep(picture, area.x0, area.y0, area.x1, area.y1);
+    // A reach larger than its share of the shown object took in what the
+    // picture barely tells apart from the paint (a white counter and the
+    // white sink on it): the colours and edges are asked again, stricter.
+    int64_t objects = 0;
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* prev = ZORV_Row(previous, y);
+        for (int x = 0; x < w; ++x) objects += prev[x] != 0;
+    }
+    const double cap = (adding ? kMostAdded : kMostRemoved) * static_cast<double>(objects);
+    std::vector<int> reached;
+    for (double strictness : kStrictness) {
+        const double tolerance = strictness * (kColourTolerance + kSpreadFactor * spread);
+        reached = flood(previous, picture, marks, p.seeds, area, mean, tolerance * tolerance,
+                        strictness * strictness * kEdgeFactor * step, adding, painted);
+        if (static_cast<double>(reached.size()) <= cap) break;
+        reached.clear();
+    }
+    int added = 0;
+    for (int j : reached) {
+        uint8_t& label = ZORV_Row(labels, j / w)[j % w];
+        if (label == painted) continue;
+        if (label != probable) ++added;
+        label = probable;
+    }
+    reached.insert(reached.end(), p.seeds.begin(), p.seeds.end());
+    if (added > 0) loosenAround(labels, reached, adding);
+    return added;
+}
+
+void markReach(IplImage* fullMarks, const IplImage* labels, const IplImage* marks) {
+    if (fullMarks == nullptr || labels == nullptr || marks == nullptr) return;
+    const int w = labels->width, h = labels->height;
+    if (marks->width != w || marks->height != h) return;
+    // Working pixels the marks left at 0 but the reach made probable.
+    IplImage* reach = ZORV_CreateMask(w, h, "markReach", 0);
+    if (reach == nullptr) return;
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* l = ZORV_Row(labels, y);
+        const uint8_t* m = ZORV_Row(marks, y);
+        uint8_t* r = ZORV_Row(reach, y);
+        for (int x = 0; x < w; ++x)
+            r[x] = m[x] == LABEL_UNKNOWN && (l[x] == LABEL_PR_BG || l[x] == LABEL_PR_FG) ? l[x] : 0;
+    }
+    IplImage* full = reach;
+    if (fullMarks->width != w || fullMarks->height != h) {
+        full = ZORV_CreateMask(fullMarks->width, fullMarks->height, "markReach", 1);
+        if (full != nullptr) cvResize(reach, full, CV_INTER_NN);
+    }
+    if (full != nullptr) {
+        for (int y = 0; y < fullMarks->height; ++y) {
+            const uint8_t* r = ZORV_Row(full, y);
+            uint8_t* out = ZORV_Row(fullMarks, y);
+            for (int x = 0; x < fullMarks->width; ++x)
+                if (out[x] == LABEL_UNKNOWN && r[x] != 0) out[x] = r[x];
+        }
+    }
+    if (full != reach) ZORV_ReleaseImage(&full);
+    ZORV_ReleaseImage(&reach);
+}
