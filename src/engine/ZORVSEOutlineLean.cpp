@@ -31,20 +31,36 @@ constexpr int64_t kFewestSamples = 20;
 float bandHalfWidth(const IplImage* marks, int step) {
     if (marks == nullptr) return 0.0f;
     step = std::max(step, 1);
+    // The sampled band's box first: the distance is measured in it alone,
+    // with a free sample all round, except along the picture's edge, which
+    // the band runs on past (the line may leave the picture).
     const int w = (marks->width + step - 1) / step, h = (marks->height + step - 1) / step;
-    cv::Mat probable(h, w, CV_8UC1);
-    bool any = false;
+    int x0 = w, y0 = h, x1 = -1, y1 = -1;
     for (int y = 0; y < h; ++y) {
         const uint8_t* in = ZORV_Row(marks, y * step);
-        uint8_t* out = probable.ptr<uint8_t>(y);
         for (int x = 0; x < w; ++x) {
             const uint8_t code = in[x * step];
-            const bool band = code == LABEL_PR_BG || code == LABEL_PR_FG;
-            out[x] = band ? 255 : 0;
-            any = any || band;
+            if (code != LABEL_PR_BG && code != LABEL_PR_FG) continue;
+            x0 = std::min(x0, x);
+            x1 = std::max(x1, x);
+            y0 = std::min(y0, y);
+            y1 = std::max(y1, y);
         }
     }
-    if (!any) return 0.0f;
+    if (x1 < 0) return 0.0f;
+    cv::Mat probable(y1 - y0 + 3, x1 - x0 + 3, CV_8UC1, cv::Scalar(0));
+    if (x0 == 0) probable.col(0).setTo(255);
+    if (y0 == 0) probable.row(0).setTo(255);
+    if (x1 == w - 1) probable.col(probable.cols - 1).setTo(255);
+    if (y1 == h - 1) probable.row(probable.rows - 1).setTo(255);
+    for (int y = y0; y <= y1; ++y) {
+        const uint8_t* in = ZORV_Row(marks, y * step);
+        uint8_t* out = probable.ptr<uint8_t>(y - y0 + 1) + 1;
+        for (int x = x0; x <= x1; ++x) {
+            const uint8_t code = in[x * step];
+            out[x - x0] = code == LABEL_PR_BG || code == LABEL_PR_FG ? 255 : 0;
+        }
+    }
     cv::Mat distance;
     cv::distanceTransform(probable, distance, cv::DIST_L2, cv::DIST_MASK_3);
     double widest = 0.0;
