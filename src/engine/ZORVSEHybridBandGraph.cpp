@@ -25,8 +25,8 @@
 #include "ZORVSEImage.h"
 #include "ZORVSELabels.h"
 #include "ZORVSEMarker.h"
-#include "ZORVSEOutlineLean.h"
 #include "ZORVSEMemory.h"
+#include "ZORVSEOutlineLean.h"
 #include "ZORVSETeam.h"
 
 namespace {
@@ -124,8 +124,7 @@ int ZORVSEHybrid::constructGraphTrimapZORV(const BandLayout& band) {
     float* table = static_cast<float*>(
         ZORV_Malloc_Msg(kTableSize * sizeof(float), "constructGraphTrimapZORV", 2385));
     if (table == nullptr) return 1;
-    for (int k = 0; k < kTableSize; ++k)
-        table[k] = std::exp(static_cast<float>(-m_beta * k * k));
+    for (int k = 0; k < kTableSize; ++k) table[k] = std::exp(static_cast<float>(-m_beta * k * k));
 
     const IplImage* picture = ZORVSEMarker::m_originalImage;
     const bool grey = ZORVSEMarker::m_isGreyScale;
@@ -139,8 +138,11 @@ int ZORVSEHybrid::constructGraphTrimapZORV(const BandLayout& band) {
     const int32_t none = graph->sentinelNode();
     int32_t* neighbours = graph->neighbourTable();
     // An outline's band leans towards its line, read from the gesture's marks.
+    // The lean was set per working pixel; a picture pixel is smaller, and the
+    // band as many more of them wide.
     const IplImage* marks = m_gestureMarks;
-    const float lean = m_outlineLean;
+    const float lean = m_outlineLean * static_cast<float>(ZORVSEMarker::m_srcImage->width) /
+                       static_cast<float>(ZORVSEMarker::m_originalWidth);
     const bool leaning = lean > 0.0f && marks != nullptr &&
                          marks->width == ZORVSEMarker::m_originalWidth &&
                          marks->height == ZORVSEMarker::m_originalHeight;
@@ -189,8 +191,9 @@ int ZORVSEHybrid::constructGraphTrimapZORV(const BandLayout& band) {
                 const bool arc = q != none && band.code(q) == kTrimapUndecided;
                 if (s < 4 && !arc) pairs[2 * s] = pairs[2 * s + 1] = kAbsentCap;
                 if (q == none || (s >= 4 && arc)) continue;
-                const float cap = linkCap(table, c, pixelAt(picture, x + kSlotDx[s], y + kSlotDy[s]),
-                                          s % 2 == 0, lambda, diagonal);
+                const float cap =
+                    linkCap(table, c, pixelAt(picture, x + kSlotDx[s], y + kSlotDy[s]), s % 2 == 0,
+                            lambda, diagonal);
                 if (arc)
                     pairs[2 * s] = pairs[2 * s + 1] = cap;
                 else if (band.code(q) == kTrimapForeground)

@@ -183,8 +183,17 @@ bool ZORVSEHybrid::beginSegmentation() {
     if (m_cropSrcImage == nullptr || m_cropLabelImage == nullptr) return false;
     m_borderBand = firstBox ? boxBorderEvidence(m_cropLabelImage) : std::vector<int>{};
     m_cropInitLabel = cvCloneImage(m_cropLabelImage);
-    m_outlineLean =
-        outlineLean(ZORVSEMarker::currentStroke.strokeType, ZORVSEMarker::m_prevResult != nullptr);
+    const int32_t strokeType = ZORVSEMarker::currentStroke.strokeType;
+    const bool refining = ZORVSEMarker::m_prevResult != nullptr;
+    m_outlineLean = 0.0f;
+    if (outlineLean(strokeType, refining, 1.0f) > 0.0f && m_gestureMarks != nullptr) {
+        // The band as the host drew it, measured at about the working size.
+        const float scale = static_cast<float>(ZORVSEMarker::m_srcImage->width) /
+                            static_cast<float>(m_gestureMarks->width);
+        const int step = std::max(1, static_cast<int>(std::lround(1.0f / scale)));
+        m_outlineLean =
+            outlineLean(strokeType, refining, bandHalfWidth(m_gestureMarks, step) * scale);
+    }
     // 6.
     m_lambda = kStartLambda;
     ZORVSEMarker::m_noiseLevel = ZORVSEMarker::kDefaultNoiseLevel;

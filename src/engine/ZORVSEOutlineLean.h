@@ -15,9 +15,17 @@
 
 #include <cstdint>
 
-// The lean, in the terminal links' units (natural log of a likelihood
-// ratio): nonzero only for an outline that refines a shown result.
-float outlineLean(int32_t strokeType, bool refining);
+// How far an outline's band reaches either side of its line, in the marks'
+// pixels: the largest distance from a probable code to any other (0 without
+// a probable code). The line runs down the middle of the band. Every
+// `step`-th pixel of every `step`-th row is looked at.
+float bandHalfWidth(const IplImage* marks, int step);
+
+// The lean per pixel, in the terminal links' units (natural log of a
+// likelihood ratio), for a band reaching `halfWidth` pixels either side of
+// the line: nonzero only for an outline that refines a shown result. It
+// shrinks as the band widens (see the .cpp).
+float outlineLean(int32_t strokeType, bool refining, float halfWidth);
 
 // Adds the lean to the terminal links of a pixel whose label before the
 // first cut (or whose code in the gesture's marks) was `initialLabel`:
