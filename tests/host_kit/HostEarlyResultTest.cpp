@@ -73,8 +73,11 @@ TEST_F(HostEarlyResult, ComesBeforeTheFinalResultAndStaysOutOfTheHistory) {
     EXPECT_NE(early_.preview, preview());
     std::vector<uint32_t> after(pic_.pixels.size());
     EXPECT_EQ(zorvseHostEarlyPreview(after.data(), after.size()), ZORVSE_HOST_BAD_STATE);
-    for (size_t i = 0; i < early_.preview.size(); ++i)
-        if (early_.preview[i] != pic_.pixels[i]) ASSERT_EQ(early_.preview[i], 0xFFFFFF00u) << i;
+    for (size_t i = 0; i < early_.preview.size(); ++i) {
+        if (early_.preview[i] != pic_.pixels[i]) {
+            ASSERT_EQ(early_.preview[i], 0xFFFFFF00u) << i;
+        }
+    }
     ASSERT_GT(early_.outlines.size(), 1u);
     EXPECT_GE(early_.outlines[0], 1);
 
