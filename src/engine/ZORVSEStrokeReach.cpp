@@ -23,9 +23,12 @@ constexpr double kEdgeFactor = 3.0;
 // (removing) or add this share of it (adding); beyond, it is asked again
 // with the tolerances scaled by the next factor, and at the last it stays a
 // local touch. Chosen on the development sets with bench/refine (0.4 / 1.0
-// and 0.15 / 0.4 do worse on the COCO photos).
+// and 0.15 / 0.4 do worse on the COCO photos). An adding reach runs through
+// the background, which goes on past the missed part as far as the colours
+// allow: it gets the smaller share (0.2, 0.4 and 0.6 do worse on the COCO
+// photos with the reach's band loosened).
 constexpr double kMostRemoved = 0.25;
-constexpr double kMostAdded = 0.6;
+constexpr double kMostAdded = 0.3;
 constexpr double kStrictness[] = {1.0, 0.7, 0.5};
 // The reach stays within this share of the picture's longer side of the
 // painted pixels' box, on every side.
@@ -130,26 +133,31 @@ double squaredDistance(const uint8_t* pixel, const Colour& mean) {
     return d;
 }
 
-// Around the reach, as far as the working region of the cut will stretch,
-// the pixels the previous result gave the wrong label are no longer fixed to
-// it: the cut weighs them with the reached ones, so that the wrong region's
-// parts the colours did not take in go with it or stay, as the picture says.
+// Around the reach, within a margin of its pixels, the pixels the previous
+// result gave the wrong label are no longer fixed to it: the cut weighs them
+// with the reached ones, so that the wrong region's parts the colours did not
+// take in go with it or stay, as the picture says. Only a band along the
+// reach is loosened, not its box: a long reach beside the right region (a
+// shadow along a wing) would otherwise open all of it to the cut.
 void loosenAround(IplImage* labels, const std::vector<int>& reached, bool adding) {
     const int w = labels->width, h = labels->height;
-    int x0 = w, y0 = h, x1 = -1, y1 = -1;
-    for (int i : reached) {
-        x0 = std::min(x0, i % w);
-        x1 = std::max(x1, i % w);
-        y0 = std::min(y0, i / w);
-        y1 = std::max(y1, i / w);
-    }
+    IplImage* near = ZORV_CreateMask(w, h, "loosenAround", 0);
+    if (near == nullptr) return;
+    cvZero(near);
+    for (int i : reached) ZORV_Row(near, i / w)[i % w] = 255;
+    IplConvKernel* square = cvCreateStructuringElementEx(2 * kLooseMargin + 1, 2 * kLooseMargin + 1,
+                                                         kLooseMargin, kLooseMargin, CV_SHAPE_RECT);
+    cvDilate(near, near, square, 1);
+    cvReleaseStructuringElement(&square);
     const uint8_t fixedWrong = adding ? LABEL_BG : LABEL_FG;
     const uint8_t loose = adding ? LABEL_PR_BG : LABEL_PR_FG;
-    for (int y = std::max(0, y0 - kLooseMargin); y <= std::min(h - 1, y1 + kLooseMargin); ++y) {
+    for (int y = 0; y < h; ++y) {
         uint8_t* row = ZORV_Row(labels, y);
-        for (int x = std::max(0, x0 - kLooseMargin); x <= std::min(w - 1, x1 + kLooseMargin); ++x)
-            if (row[x] == fixedWrong) row[x] = loose;
+        const uint8_t* n = ZORV_Row(near, y);
+        for (int x = 0; x < w; ++x)
+            if (n[x] != 0 && row[x] == fixedWrong) row[x] = loose;
     }
+    ZORV_ReleaseImage(&near);
 }
 
 struct Area {

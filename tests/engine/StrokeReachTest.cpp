@@ -1,0 +1,85 @@
+// The reach of a brush inside a wrong region: how far it spreads and what it
+// leaves to the cut, on flat synthetic pictures at the working size.
+#include "EngineFixture.h"
+#include "ZORVSEStrokeReach.h"
+
+namespace {
+
+constexpr int kW = 200, kH = 160;
+// The object square of every case, and the background's grey.
+constexpr int kObjX = 40, kObjY = 30, kObjSide = 80;
+constexpr int kObjectGrey = 160, kBackgroundGrey = 20;
+
+struct Case {
+    Image picture = makeImage(kW, kH, 3, kBackgroundGrey);
+    Image previous = makeImage(kW, kH, 1, 0);  // the shown result, 255 = object
+    Image marks = makeImage(kW, kH, 1, LABEL_UNKNOWN);
+    Image labels;
+
+    Case() { paint(kObjX, kObjY, kObjSide, kObjSide, kObjectGrey, true); }
+    void paint(int x, int y, int w, int h, int grey, bool shown) {
+        fillRect(picture, x, y, w, h, grey);
+        fillRect(previous, x, y, w, h, shown ? 255 : 0);
+    }
+    // A one-point brush of radius 2 at (x, y), and the working labels as
+    // the engine lays the previous result over its marks.
+    int brush(int x, int y, int32_t strokeType) {
+        const uint8_t painted = strokeType == STROKE_BRUSH_FG ? LABEL_FG : LABEL_BG;
+        for (int v = -2; v <= 2; ++v)
+            for (int u = -2; u <= 2; ++u)
+                if (u * u + v * v <= 4) *marks.at(x + u, y + v) = painted;
+        labels = makeImage(kW, kH, 1, 0);
+        for (int v = 0; v < kH; ++v)
+            for (int u = 0; u < kW; ++u)
+                *labels.at(u, v) = *marks.at(u, v) == painted ? painted
+                                   : *previous.at(u, v) != 0  ? uint8_t{LABEL_FG}
+                                                              : uint8_t{LABEL_BG};
+        return widenStrokeReach(labels.get(), marks.get(), previous.get(), picture.get(),
+                                strokeType);
+    }
+    uint8_t label(int x, int y) const { return *labels.at(x, y); }
+};
+
+// Background taken along two sides of the object, an L 10 px wide: a
+// background click in its corner reaches the whole L, and the object is
+// opened to the cut only along it, not over the L's box (which holds most
+// of the object).
+TEST(StrokeReach, ARemovingReachLoosensTheObjectOnlyAlongItself) {
+    Case c;
+    constexpr int kStrip = 10, kRight = kObjX + kObjSide, kBottom = kObjY + kObjSide;
+    c.paint(kObjX, kBottom, kObjSide + kStrip, kStrip, 90, true);
+    c.paint(kRight, kObjY, kStrip, kObjSide + kStrip, 90, true);
+    ASSERT_GT(c.brush(kRight + kStrip / 2, kBottom + kStrip / 2, STROKE_BRUSH_BG), 0);
+
+    // The L, as far as the reach's share of the picture from the click.
+    EXPECT_EQ(c.label(kRight + 5, kObjY + 40), LABEL_PR_BG);
+    EXPECT_EQ(c.label(kObjX + 40, kBottom + 5), LABEL_PR_BG);
+    // The object beside the L is the cut's to decide, its far part stays.
+    EXPECT_EQ(c.label(kRight - 4, kObjY + 40), LABEL_PR_FG);
+    EXPECT_EQ(c.label(kObjX + 40, kBottom - 4), LABEL_PR_FG);
+    for (int y = kObjY; y < kBottom - 12; ++y)
+        for (int x = kObjX; x < kRight - 12; ++x)
+            ASSERT_EQ(c.label(x, y), LABEL_FG) << x << ", " << y;
+}
+
+// A missed part (grey 100) beside a background field a few greys lighter:
+// the first reach takes the field too, more than the share of the object an
+// adding reach may add, so it is asked again stricter and keeps to the part.
+TEST(StrokeReach, AnAddingReachBeyondItsShareKeepsToThePaintsColour) {
+    Case c;
+    constexpr int kRight = kObjX + kObjSide;
+    c.paint(kRight, 50, 20, 40, 100, false);       // the missed part, 800 px
+    c.paint(kRight + 20, 50, 40, 50, 107, false);  // the field, 2000 px
+    ASSERT_GT(c.brush(kRight + 8, 70, STROKE_BRUSH_FG), 0);
+
+    for (int y = 50; y < 90; ++y)
+        for (int x = kRight; x < kRight + 20; ++x)
+            if (*c.marks.at(x, y) == LABEL_UNKNOWN) {
+                ASSERT_EQ(c.label(x, y), LABEL_PR_FG) << x << ", " << y;
+            }
+    for (int y = 50; y < 100; ++y)
+        for (int x = kRight + 20; x < kRight + 60; ++x)
+            ASSERT_NE(c.label(x, y), LABEL_PR_FG) << x << ", " << y;
+}
+
+}  // namespace
