@@ -222,7 +222,8 @@ class ZORVSEHybrid {
     // 255-region than inside it, then 2 (reject). Reads m_cropSrcImage.
     int intensityTest(IplImage* mask);
     // Index 0..2 of the trial result to keep, or -1 for none. `weights` is not read.
-    int optimalLamda(IplImage** results, float* weights);
+    // `areas`, when given, receives the three results' kept object areas.
+    int optimalLamda(IplImage** results, float* weights, int* areas = nullptr);
     // Sets m_lambda (and maybe m_cropLabelImage) before cut iteration+1 and
     // tells the driver what to do with the models: 0 train, 1 update, 2 keep.
     int parallelLamdaSwtich(int iteration);
@@ -290,6 +291,7 @@ class ZORVSEHybrid {
     IplImage* m_cropInitLabel;           // m_cropLabelImage before the first cut
     IplImage* m_iterLabels[3];           // m_cropLabelImage after cuts 1, 2 and 3
     std::vector<int> m_borderBand;       // crop pixels the background model also learns from
+    bool m_firstBox = false;             // the segmentation is a picture's first box
     double m_lambda;                     // smoothness weight multiplying the n-links
     double m_graphLambda = 0.0;          // weight of m_graph's n-links, 0 before the first cut
     float m_unaryScale = 1.0f;           // factor of m_graph's terminal links

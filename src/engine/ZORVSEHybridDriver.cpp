@@ -182,6 +182,7 @@ bool ZORVSEHybrid::beginSegmentation() {
     m_cropLabelImage = cropImage(ZORVSEMarker::m_labelImage);
     if (m_cropSrcImage == nullptr || m_cropLabelImage == nullptr) return false;
     m_borderBand = firstBox ? boxBorderEvidence(m_cropLabelImage) : std::vector<int>{};
+    m_firstBox = firstBox;
     m_cropInitLabel = cvCloneImage(m_cropLabelImage);
     const int32_t strokeType = ZORVSEMarker::currentStroke.strokeType;
     const bool refining = ZORVSEMarker::m_prevResult != nullptr;

@@ -13,6 +13,7 @@
 #include "ZORVSELabels.h"
 #include "ZORVSEMarker.h"
 #include "ZORVSEMemory.h"
+#include "ZORVSESmoothTrial.h"
 #include "ZORVSEStrokePaint.h"
 #include "ZORVSETeam.h"
 
@@ -187,7 +188,7 @@ int ZORVSEHybrid::keepLargeComponents(IplImage* mask) {
     return area;
 }
 
-int ZORVSEHybrid::optimalLamda(IplImage** results, float* /*weights*/) {
+int ZORVSEHybrid::optimalLamda(IplImage** results, float* /*weights*/, int* areas) {
     assert(results != nullptr && results[0] != nullptr);
     const int w = results[0]->width, h = results[0]->height;
     IplImage* objects[3] = {nullptr, nullptr, nullptr};
@@ -215,6 +216,7 @@ int ZORVSEHybrid::optimalLamda(IplImage** results, float* /*weights*/) {
         accept[k] = intensityTest(objects[k]);
     });
     for (IplImage*& image : objects) ZORV_ReleaseImage(&image);
+    if (areas != nullptr) std::copy(area, area + 3, areas);
 
     std::vector<int> accepted;
     for (int k = 0; k < 3; ++k)
@@ -257,7 +259,9 @@ int ZORVSEHybrid::parallelLamdaSwtich(int iteration) {
         return iteration == 0 ? 0 : 2;
     }
     float weights[3] = {candidates[0], candidates[1], candidates[2]};
-    const int chosen = optimalLamda(m_iterLabels, weights);
+    int areas[3] = {0, 0, 0};
+    int chosen = optimalLamda(m_iterLabels, weights, areas);
+    if (m_firstBox) chosen = preferSmoothTrial(m_cropSrcImage, m_iterLabels, areas, chosen);
     if (chosen < 0) {
         m_lambda = grey ? kGreyFallback : kColourFallback;
         cvCopy(m_cropInitLabel, m_cropLabelImage);
