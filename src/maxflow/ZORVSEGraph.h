@@ -311,7 +311,6 @@ class ZORVSEGraph {
     void drainOrphans(const Topology& topology);
     void adoptSourceOrphan(int32_t o);
     void adoptSinkOrphan(int32_t o);
-    int32_t distanceToTerminal(int32_t j, int32_t bound) const;
     void sealBandSlots();
 
     bool m_ownsArrays;

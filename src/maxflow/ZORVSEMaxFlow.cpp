@@ -72,12 +72,50 @@ bool cancelled() {
     return ZORVSEMarker::m_exitApp.load(std::memory_order_relaxed);
 }
 
-// Distance through a neighbour that is itself a root: the arc to it and its
-// terminal arc. No candidate can be nearer.
-constexpr int32_t kShortestDistance = 2;
+// The valid neighbours of an orphan, in scan order, and the search for the
+// one whose chain reaches the terminal in the fewest arcs (the first in scan
+// order on a tie). The chains are followed in step, one parent per candidate
+// and round, so that their loads overlap; the first candidate whose chain
+// ends at the terminal in a round is the nearest, and a chain that ends at
+// an orphan drops out. Each chain is followed no further than the winner's.
+class AdoptionCandidates {
+  public:
+    // A neighbour that is not a root, with its parent.
+    void add(int32_t arc, int32_t node, int32_t parent) {
+        m_arc[m_count] = arc;
+        m_node[m_count] = node;
+        m_at[m_count] = parent;
+        ++m_count;
+    }
+    bool empty() const { return m_count == 0; }
+    // Index of the nearest candidate, or -1 when every chain ends at an orphan.
+    int nearest(const treeParent* parents) {
+        int alive = m_count;
+        int32_t index[8];
+        for (int c = 0; c < alive; ++c) index[c] = c;
+        while (alive > 0) {
+            int kept = 0;
+            for (int c = 0; c < alive; ++c) {
+                const treeParent& p = parents[m_at[c]];
+                if (p.arc == kParentTerminal) return index[c];
+                if (p.arc == kNoParent) continue;
+                m_at[kept] = p.node;
+                index[kept] = index[c];
+                ++kept;
+            }
+            alive = kept;
+        }
+        return -1;
+    }
+    int32_t arc(int c) const { return m_arc[c]; }
+    int32_t node(int c) const { return m_node[c]; }
 
-// Sentinel distance of a candidate that cannot win.
-constexpr int32_t kNoDistance = INT_MAX;
+  private:
+    int32_t m_arc[8];
+    int32_t m_node[8];
+    int32_t m_at[8];  // the node each live chain has reached
+    int m_count = 0;
+};
 
 // The first nodes of one side of an augmenting path, in path order, so that
 // pushing the flow reads them from here instead of following the parent
@@ -369,22 +407,6 @@ void ZORVSEGraph::drainOrphans(const Topology& topology) {
     }
 }
 
-// Number of arcs from an orphan through its neighbour j to the terminal
-// (the arc orphan -> j and the terminal arc included), or kNoDistance when
-// j's chain ends at another orphan or cannot beat bound.
-int32_t ZORVSEGraph::distanceToTerminal(int32_t j, int32_t bound) const {
-    const treeParent* const P = m_parent;
-    int32_t d = 1;
-    for (int32_t v = j;;) {
-        const int32_t a = P[v].arc;
-        if (a == kParentTerminal) return d + 1;
-        if (a == kNoParent) return kNoDistance;
-        ++d;
-        if (d + 1 >= bound) return kNoDistance;  // cannot be strictly shorter
-        v = P[v].node;
-    }
-}
-
 void ZORVSEGraph::ProcessSourceOrphans(nodes* o) {
     adoptSourceOrphan(static_cast<int32_t>(o - m_nodes));
 }
@@ -415,24 +437,27 @@ void ZORVSEGraph::adoptSourceOrphan(const Topology& topology, int32_t o) {
 
     // 1-3. The neighbour with residual capacity toward o whose chain reaches
     //      the source in the fewest arcs; the first in scan order on a tie.
-    int32_t best = -1, bestNode = kNoLink, bestDistance = kNoDistance;
+    AdoptionCandidates candidates;
 #pragma GCC unroll 8
     for (int k = 0; k < 8; ++k) {
         const int32_t e = topology.arc(o, k);
         if (!(C[e ^ 1] > 0)) continue;
         const int32_t j = topology.node(o, k);
-        if (T[j] != kSourceTree || P[j].arc == kNoParent) continue;
-        const int32_t d = distanceToTerminal(j, bestDistance);
-        if (d < bestDistance) {
-            bestDistance = d;
-            best = e;
-            bestNode = j;
-            if (d == kShortestDistance) break;  // a root: nothing later can win
+        if (T[j] != kSourceTree) continue;
+        const int32_t a = P[j].arc;
+        if (a == kNoParent) continue;
+        if (a == kParentTerminal) {  // a root: nothing can be nearer
+            P[o] = {e, j};
+            return;
         }
+        candidates.add(e, j, P[j].node);
     }
-    if (best >= 0) {
-        P[o] = {best, bestNode};
-        return;
+    if (!candidates.empty()) {
+        const int c = candidates.nearest(P);
+        if (c >= 0) {
+            P[o] = {candidates.arc(c), candidates.node(c)};
+            return;
+        }
     }
 
     // 5. Free o: its children become orphans, and tree neighbours that can
@@ -458,24 +483,27 @@ void ZORVSEGraph::adoptSinkOrphan(const Topology& topology, int32_t o) {
     int16_t* const T = m_tree;
     const float* const C = m_caps;
 
-    int32_t best = -1, bestNode = kNoLink, bestDistance = kNoDistance;
+    AdoptionCandidates candidates;
 #pragma GCC unroll 8
     for (int k = 0; k < 8; ++k) {
         const int32_t e = topology.arc(o, k);
         if (!(C[e] > 0)) continue;
         const int32_t j = topology.node(o, k);
-        if (T[j] != kSinkTree || P[j].arc == kNoParent) continue;
-        const int32_t d = distanceToTerminal(j, bestDistance);
-        if (d < bestDistance) {
-            bestDistance = d;
-            best = e;
-            bestNode = j;
-            if (d == kShortestDistance) break;  // a root: nothing later can win
+        if (T[j] != kSinkTree) continue;
+        const int32_t a = P[j].arc;
+        if (a == kNoParent) continue;
+        if (a == kParentTerminal) {  // a root: nothing can be nearer
+            P[o] = {e, j};
+            return;
         }
+        candidates.add(e, j, P[j].node);
     }
-    if (best >= 0) {
-        P[o] = {best, bestNode};
-        return;
+    if (!candidates.empty()) {
+        const int c = candidates.nearest(P);
+        if (c >= 0) {
+            P[o] = {candidates.arc(c), candidates.node(c)};
+            return;
+        }
     }
 
     T[o] = kFreeTree;
