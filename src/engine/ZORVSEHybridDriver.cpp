@@ -39,14 +39,19 @@ constexpr int kTrainingIterations = 10;
 constexpr int kArcPairsPerNode = 8;
 // Working graphs from this many nodes on are solved in kWorkingBlocks blocks
 // when that many cores are available: four blocks cut the working graphs of
-// a box cut in about half the serial time (more blocks gain nothing at this
-// size, two not enough); smaller regions solve in a few milliseconds.
+// a box cut in about half the serial time (two are not enough); smaller
+// regions solve in a few milliseconds. With kManyWorkingBlocks cores the
+// graph is cut 4 x 3 instead of 2 x 2: on the bundled photo's box the 2 x 2
+// layout's last merge, on one thread, took as long as its block solves, and
+// 4 x 3 brings that first max-flow from 42 to 30 ms; summed over the accuracy
+// photos' cuts the two layouts take the same time.
 constexpr int kParallelWorkingNodes = 20000;
 constexpr int kWorkingBlocks = 4;
+constexpr int kManyWorkingBlocks = 12;
 
 int workingSolverBlocks(int nodes) {
     if (nodes < kParallelWorkingNodes || maxThreads() < kWorkingBlocks) return 0;
-    return kWorkingBlocks;
+    return maxThreads() >= kManyWorkingBlocks ? kManyWorkingBlocks : kWorkingBlocks;
 }
 
 // The first box of a picture: an adding outline with nothing in the history.
