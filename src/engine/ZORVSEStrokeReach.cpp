@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "ZORVSEImage.h"
@@ -41,6 +42,17 @@ constexpr int kNearMin = 2;
 // The margin the engine leaves around a brush's probable labels for its
 // working region: the loosened pixels stay inside it.
 constexpr int kLooseMargin = 10;
+// A brush near the boundary reaches along the edge only, over the pixels no
+// farther from the brush's own label than its nearness distance: the width
+// of the error strip it landed in (twice that, or a loosened band beside the
+// strip, do worse on the COCO photos).
+constexpr int kStripFactor = 1;
+// Along the edge the reach stays within this share of the picture's longer
+// side of the painted pixels' box. A long strip costs the cut a long band at
+// full size: the far reach's 0.25 gains a few clicks on the COCO photos but
+// takes a background brush along a 12 MP rim half as long again; 0.05 loses
+// more on both sets.
+constexpr double kStripReachShare = 0.1;
 
 struct Painted {
     std::vector<int> seeds;  // painted pixels the previous result disagrees with
@@ -164,13 +176,49 @@ struct Area {
     int x0, y0, x1, y1;  // inclusive
 };
 
-// The 4-connected pixels from the seeds, inside the area, that the previous
-// result gives the wrong label, whose colour lies within sqrt(limit) of the
-// paint's mean and that are reached without a step above sqrt(edge). The
-// seeds themselves are not listed.
+// The pixels of the area within `margin` (chessboard distance) of one the
+// previous result gives the brush's label: the strip along the shown
+// boundary that a brush near it may reach.
+class EdgeStrip {
+  public:
+    EdgeStrip(const IplImage* previous, bool adding, int margin, const Area& area)
+        : m_x0(std::max(0, area.x0 - margin)), m_y0(std::max(0, area.y0 - margin)) {
+        const int x1 = std::min(previous->width - 1, area.x1 + margin);
+        const int y1 = std::min(previous->height - 1, area.y1 + margin);
+        m_mask = ZORV_CreateMask(x1 - m_x0 + 1, y1 - m_y0 + 1, "EdgeStrip", 0);
+        if (m_mask == nullptr) return;
+        for (int y = m_y0; y <= y1; ++y) {
+            const uint8_t* prev = ZORV_Row(previous, y);
+            uint8_t* s = ZORV_Row(m_mask, y - m_y0);
+            for (int x = m_x0; x <= x1; ++x) s[x - m_x0] = (prev[x] != 0) == adding ? 255 : 0;
+        }
+        IplConvKernel* square = cvCreateStructuringElementEx(2 * margin + 1, 2 * margin + 1, margin,
+                                                             margin, CV_SHAPE_RECT);
+        cvDilate(m_mask, m_mask, square, 1);
+        cvReleaseStructuringElement(&square);
+    }
+    ~EdgeStrip() { ZORV_ReleaseImage(&m_mask); }
+    EdgeStrip(const EdgeStrip&) = delete;
+    EdgeStrip& operator=(const EdgeStrip&) = delete;
+
+    bool made() const { return m_mask != nullptr; }
+    // (x, y) in picture coordinates, inside the area.
+    bool contains(int x, int y) const { return ZORV_Row(m_mask, y - m_y0)[x - m_x0] != 0; }
+
+  private:
+    int m_x0, m_y0;
+    IplImage* m_mask = nullptr;
+};
+
+// The 4-connected pixels from the seeds, inside the area (and inside the
+// strip when there is one), that the previous result gives the wrong label,
+// whose colour lies within sqrt(limit) of the paint's mean and that are
+// reached without a step above sqrt(edge). The seeds themselves are not
+// listed.
 std::vector<int> flood(const IplImage* previous, const IplImage* picture, const IplImage* marks,
                        const std::vector<int>& seeds, const Area& area, const Colour& mean,
-                       double limit, double edge, bool adding, uint8_t painted) {
+                       double limit, double edge, bool adding, uint8_t painted,
+                       const EdgeStrip* strip) {
     const int w = previous->width, h = previous->height;
     std::vector<uint8_t> seen(static_cast<size_t>(w) * h, 0);
     std::vector<int> queue(seeds);
@@ -184,8 +232,9 @@ std::vector<int> flood(const IplImage* previous, const IplImage* picture, const 
             const int j = v * w + u;
             if (seen[j]) continue;
             seen[j] = 1;
-            if ((ZORV_Row(previous, v)[u] != 0) == adding) continue;  // right already
-            if (ZORV_Row(marks, v)[u] == painted) continue;           // painted, and right
+            if ((ZORV_Row(previous, v)[u] != 0) == adding) continue;   // right already
+            if (ZORV_Row(marks, v)[u] == painted) continue;            // painted, and right
+            if (strip != nullptr && !strip->contains(u, v)) continue;  // off the edge
             const uint8_t* colour = ZORV_Row(picture, v) + 3 * u;
             if (squaredDistance(colour, mean) > limit) continue;
             if (squaredStep(colour, ZORV_Row(picture, y) + 3 * x) > edge) continue;
@@ -214,7 +263,8 @@ int widenStrokeReach(IplImage* labels, const IplImage* marks, const IplImage* pr
     const Painted p = findPainted(marks, previous, painted, adding);
     if (p.seeds.empty()) return 0;
     const int radius = static_cast<int>(std::sqrt(p.count / 3.14159265));
-    if (nearBoundary(marks, previous, p, painted, adding, std::max(kNearMin, radius))) return 0;
+    const int nearness = std::max(kNearMin, radius);
+    const bool alongEdge = nearBoundary(marks, previous, p, painted, adding, nearness);
 
     Colour mean;
     for (int s : p.seeds)
@@ -223,9 +273,17 @@ int widenStrokeReach(IplImage* labels, const IplImage* marks, const IplImage* pr
     double spread = 0;
     for (int s : p.seeds) spread += squaredDistance(ZORV_Row(picture, s / w) + 3 * (s % w), mean);
     spread = std::sqrt(spread / static_cast<double>(p.seeds.size()));
-    const int reach = static_cast<int>(kReachShare * std::max(w, h));
+    const int reach =
+        static_cast<int>((alongEdge ? kStripReachShare : kReachShare) * std::max(w, h));
     const Area area{std::max(0, p.x0 - reach), std::max(0, p.y0 - reach),
                     std::min(w - 1, p.x1 + reach), std::min(h - 1, p.y1 + reach)};
+    // A brush near the boundary landed in a strip along the edge: it fixes
+    // the strip as far as it runs, and no more of the region beside it.
+    std::unique_ptr<EdgeStrip> strip;
+    if (alongEdge) {
+        strip = std::make_unique<EdgeStrip>(previous, adding, kStripFactor * nearness, area);
+        if (!strip->made()) return 0;
+    }
     const double step = meanSquaredStep(picture, area.x0, area.y0, area.x1, area.y1);
     // A reach larger than its share of the shown object took in what the
     // picture barely tells apart from the paint (a white counter and the
@@ -240,7 +298,7 @@ int widenStrokeReach(IplImage* labels, const IplImage* marks, const IplImage* pr
     for (double strictness : kStrictness) {
         const double tolerance = strictness * (kColourTolerance + kSpreadFactor * spread);
         reached = flood(previous, picture, marks, p.seeds, area, mean, tolerance * tolerance,
-                        strictness * strictness * kEdgeFactor * step, adding, painted);
+                        strictness * strictness * kEdgeFactor * step, adding, painted, strip.get());
         if (static_cast<double>(reached.size()) <= cap) break;
         reached.clear();
     }
@@ -252,37 +310,59 @@ int widenStrokeReach(IplImage* labels, const IplImage* marks, const IplImage* pr
         label = probable;
     }
     reached.insert(reached.end(), p.seeds.begin(), p.seeds.end());
-    if (added > 0) loosenAround(labels, reached, adding);
+    // Along the edge the reached strip is all the cut may change: opening the
+    // right region beside it would move the boundary away from the click.
+    if (added > 0 && !alongEdge) loosenAround(labels, reached, adding);
     return added;
 }
+
+namespace {
+
+// The nearest working pixel of each full-size one along a side of `full`
+// pixels sampled from `working` ones, as nearest-neighbour resizing picks it.
+std::vector<int> nearestSource(int full, int working) {
+    const double step = 1.0 / (static_cast<double>(full) / working);
+    std::vector<int> source(static_cast<size_t>(full));
+    for (int i = 0; i < full; ++i)
+        source[i] = std::min(working - 1, static_cast<int>(std::floor(i * step)));
+    return source;
+}
+
+}  // namespace
 
 void markReach(IplImage* fullMarks, const IplImage* labels, const IplImage* marks) {
     if (fullMarks == nullptr || labels == nullptr || marks == nullptr) return;
     const int w = labels->width, h = labels->height;
     if (marks->width != w || marks->height != h) return;
-    // Working pixels the marks left at 0 but the reach made probable.
+    // Working pixels the marks left at 0 but the reach made probable, and
+    // their box: only the full-size pixels sampled from it can change.
     IplImage* reach = ZORV_CreateMask(w, h, "markReach", 0);
     if (reach == nullptr) return;
+    int x0 = w, y0 = h, x1 = -1, y1 = -1;
     for (int y = 0; y < h; ++y) {
         const uint8_t* l = ZORV_Row(labels, y);
         const uint8_t* m = ZORV_Row(marks, y);
         uint8_t* r = ZORV_Row(reach, y);
-        for (int x = 0; x < w; ++x)
+        for (int x = 0; x < w; ++x) {
             r[x] = m[x] == LABEL_UNKNOWN && (l[x] == LABEL_PR_BG || l[x] == LABEL_PR_FG) ? l[x] : 0;
-    }
-    IplImage* full = reach;
-    if (fullMarks->width != w || fullMarks->height != h) {
-        full = ZORV_CreateMask(fullMarks->width, fullMarks->height, "markReach", 1);
-        if (full != nullptr) cvResize(reach, full, CV_INTER_NN);
-    }
-    if (full != nullptr) {
-        for (int y = 0; y < fullMarks->height; ++y) {
-            const uint8_t* r = ZORV_Row(full, y);
-            uint8_t* out = ZORV_Row(fullMarks, y);
-            for (int x = 0; x < fullMarks->width; ++x)
-                if (out[x] == LABEL_UNKNOWN && r[x] != 0) out[x] = r[x];
+            if (r[x] == 0) continue;
+            x0 = std::min(x0, x);
+            x1 = std::max(x1, x);
+            y0 = std::min(y0, y);
+            y1 = std::max(y1, y);
         }
     }
-    if (full != reach) ZORV_ReleaseImage(&full);
+    const std::vector<int> columns = nearestSource(fullMarks->width, w);
+    const std::vector<int> rows = nearestSource(fullMarks->height, h);
+    for (int y = 0; y < fullMarks->height && x1 >= 0; ++y) {
+        if (rows[y] < y0 || rows[y] > y1) continue;
+        const uint8_t* r = ZORV_Row(reach, rows[y]);
+        uint8_t* out = ZORV_Row(fullMarks, y);
+        for (int x = 0; x < fullMarks->width; ++x) {
+            if (columns[x] < x0 || columns[x] > x1) continue;
+            const uint8_t code = r[columns[x]];
+            if (out[x] == LABEL_UNKNOWN && code != 0) out[x] = code;
+        }
+    }
     ZORV_ReleaseImage(&reach);
 }

@@ -7,8 +7,10 @@
 // now runs over all of them, decides where the region really ends. The
 // stroke clean-up afterwards keeps only the changes connected to the stroke.
 //
-// A brush that comes near the result's boundary is a local touch: its reach
-// stays the band the engine grows around every brush.
+// A brush that comes near the result's boundary landed in a strip along the
+// edge: its reach runs along the strip only, over the wrong pixels no farther
+// from the boundary than the brush is, and loosens nothing beside it, so the
+// correction stays on that edge.
 #pragma once
 
 #include <opencv2/core/core_c.h>
@@ -21,7 +23,7 @@
 // brush's definite code). `previous`: the shown result sampled to the
 // working size (non-zero = object). `picture`: the working picture (8-bit,
 // 3 channels). All the same size. Returns the number of pixels the reach
-// added (0 for a local touch or another stroke type).
+// added (0 when nothing was reached or for another stroke type).
 int widenStrokeReach(IplImage* labels, const IplImage* marks, const IplImage* previous,
                      const IplImage* picture, int32_t strokeType);
 

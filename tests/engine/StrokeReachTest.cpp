@@ -82,4 +82,32 @@ TEST(StrokeReach, AnAddingReachBeyondItsShareKeepsToThePaintsColour) {
             ASSERT_NE(c.label(x, y), LABEL_PR_FG) << x << ", " << y;
 }
 
+// A strip of the object 2 px wide missed along its right side, with a field
+// of nearly its colour beyond: a foreground click on the strip is near the
+// boundary, and its reach runs the strip's whole length but no farther from
+// the object than the brush is, and leaves the shown object fixed.
+TEST(StrokeReach, ANearClickReachesAlongTheEdgeStripOnly) {
+    Case c;
+    constexpr int kRight = kObjX + kObjSide, kTop = kObjY + 25, kBottom = kObjY + 55;
+    c.paint(kRight, kTop, 2, kBottom - kTop, kObjectGrey, false);
+    c.paint(kRight + 2, kTop, 30, kBottom - kTop, kObjectGrey - 6, false);
+    ASSERT_GT(c.brush(kRight + 1, kObjY + 40, STROKE_BRUSH_FG), 0);
+
+    for (int y = kTop; y < kBottom; ++y) {
+        for (int x = kRight; x < kRight + 2; ++x)
+            if (*c.marks.at(x, y) == LABEL_UNKNOWN) {
+                ASSERT_EQ(c.label(x, y), LABEL_PR_FG) << x << ", " << y;
+            }
+        for (int x = kRight + 4; x < kRight + 32; ++x)
+            if (*c.marks.at(x, y) == LABEL_UNKNOWN) {
+                ASSERT_EQ(c.label(x, y), LABEL_BG) << x << ", " << y;
+            }
+    }
+    for (int y = kObjY; y < kObjY + kObjSide; ++y)
+        for (int x = kObjX; x < kRight; ++x)
+            if (*c.marks.at(x, y) == LABEL_UNKNOWN) {
+                ASSERT_EQ(c.label(x, y), LABEL_FG) << x << ", " << y;
+            }
+}
+
 }  // namespace
