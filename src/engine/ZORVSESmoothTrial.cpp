@@ -9,7 +9,8 @@
 
 bool smoothTrialWins(float smoothScore, int smoothArea, float chosenScore, int chosenArea) {
     return smoothScore > chosenScore + kSmoothTrialGain &&
-           static_cast<double>(smoothArea) >= kSmoothTrialAreaShare * chosenArea;
+           static_cast<double>(smoothArea) >= kSmoothTrialAreaShare * chosenArea &&
+           static_cast<double>(smoothArea) <= kSmoothTrialMostArea * chosenArea;
 }
 
 int preferSmoothTrial(const IplImage* crop, IplImage* const trials[3], const int areas[3],

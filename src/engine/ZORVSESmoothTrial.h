@@ -6,7 +6,8 @@
 // box's edges. Those patches end on no edge of the picture, while the object
 // does. So, for the first box, the trial of the highest weight replaces the
 // chosen one when its object's outline follows the picture's edges clearly
-// better (boundaryScore) and it is not a mere remnant of the chosen object.
+// better (boundaryScore), it is not a mere remnant of the chosen object, and
+// it takes patches away rather than adding any: its object is no larger.
 #pragma once
 
 #include <opencv2/core/core_c.h>
@@ -30,6 +31,17 @@ constexpr double kSmoothTrialAreaShare = 0.3;
 
 // True when the smoothest trial (score and kept area) is to replace the
 // chosen one; a NaN score (no outline) never wins or loses.
+// The smoothest trial never wins with a larger object than the chosen one's:
+// a smooth outline around more than the chosen object has run on along an
+// edge of the background (the sky between a bird's wings, up to the box),
+// and the strokes after the box then start from a wrong region larger than
+// a brush's reach may take. Measured on the eight box sets and with the
+// simulated user: any bound from 0.9 to 1.2 times the chosen area gives the
+// same figures within 0.15 points a set; against no bound, the pets' loose
+// boxes gain 0.85 points, four sets lose up to 0.25, and the COCO sessions
+// need 0.48 fewer clicks to 90 % (7.24 -> 6.76).
+constexpr double kSmoothTrialMostArea = 1.0;
+
 bool smoothTrialWins(float smoothScore, int smoothArea, float chosenScore, int chosenArea);
 
 // The index of the trial to keep: `chosen` (0..2), or 0 when

@@ -60,7 +60,7 @@ TEST_F(SmoothTrial, TheSquareWinsOverTrialsThatKeptFlatBackground) {
     EXPECT_EQ(kept(true), 0);
 }
 
-TEST_F(SmoothTrial, ASliverOrAnEqualOutlineLeavesTheChoice) {
+TEST_F(SmoothTrial, ASliverALargerObjectOrAnEqualOutlineLeaveTheChoice) {
     // The smoothest trial kept a corner of the square only: its outline is
     // half on the edge, but it is no object.
     trials[0] = object(20, 30, 29, 39);
@@ -69,6 +69,15 @@ TEST_F(SmoothTrial, ASliverOrAnEqualOutlineLeavesTheChoice) {
     const int byAreas = kept(false);
     EXPECT_NE(byAreas, 0);
     EXPECT_EQ(kept(true), byAreas);
+    // The smoothest trial follows the square's edges where the others stop
+    // inside it, but it holds more than the chosen trial: a smoothest trial
+    // only ever wins by taking away.
+    trials[0] = object(20, 30, 39, 69);
+    trials[1] = object(20, 30, 34, 69);
+    trials[2] = object(20, 30, 34, 69);
+    const int byAreasSmaller = kept(false);
+    EXPECT_NE(byAreasSmaller, 0);
+    EXPECT_EQ(kept(true), byAreasSmaller);
     // Three equal results: no trial follows the edges better.
     for (Image& t : trials) t = object(20, 30, 59, 69);
     EXPECT_EQ(kept(true), 1);
