@@ -54,11 +54,12 @@ constexpr double kSmoothTrialMostArea = 1.0;
 // its object's pixels (log-likelihood of the object model less that of the
 // background model, each pixel's clamped to +-kEvidenceClamp) exceeds the
 // chosen object's by more than kColourBackedEvidence. Measured on the eight
-// sets: every gain from 0.005 to 0.02 with a share of 0.5 or 0.6 and an
-// evidence margin from 0.2 to 1.0 lowers or keeps every set's mean (a share
-// of 0.4 or no gain at all raise the COCO frame-cut crops: a trial that holds
-// less than half of a cut-off object is left with its most colourful part).
-// The margin is the middle of its range.
+// sets: every gain from 0.01 to 0.02 with a share of 0.5 or 0.6 and an
+// evidence margin from 0.2 to 1.0 lowers or keeps every set's mean (a gain of
+// 0.005 only with a margin from 0.5; a share of 0.4 or no gain at all raise
+// the COCO frame-cut crops: a trial that holds less than half of a cut-off
+// object is left with its most colourful part). The margin is the middle of
+// its range.
 constexpr float kColourBackedGain = 0.01f;
 constexpr double kColourBackedAreaShare = 0.5;
 constexpr double kColourBackedEvidence = 0.5;
