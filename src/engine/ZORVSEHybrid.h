@@ -255,6 +255,13 @@ class ZORVSEHybrid {
         float sink;
     };
     TerminalLinks terminalLinks(int x, int y) const;
+    // The models' sample of working-region pixel (x, y): its colour, or on a
+    // grey picture its grey value and texture.
+    pixelVal cropSample(int x, int y) const;
+    // The mean, over the object pixels (labels 2 and 4) of `labels` (the
+    // working region's size), of log P(object model) - log P(background
+    // model), each pixel's clamped to +-kEvidenceClamp; 0 without object.
+    double objectEvidence(const IplImage* labels) const;
 
     // ---- Stage times of the last segmentation (for benchmarks) -------------
 

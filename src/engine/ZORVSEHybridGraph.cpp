@@ -154,15 +154,11 @@ int ZORVSEHybrid::constructGraphZORV() {
     return constructGraphZORV_Whole_Image();
 }
 
-ZORVSEHybrid::TerminalLinks ZORVSEHybrid::terminalLinks(int x, int y) const {
-    const unsigned char label = ZORV_Row(m_cropLabelImage, y)[x];
-    if (label == LABEL_BG) return {0.0f, kHardLink};
-    if (label == LABEL_FG) return {kHardLink, 0.0f};
+pixelVal ZORVSEHybrid::cropSample(int x, int y) const {
     const unsigned char* c = ZORV_Row(m_cropSrcImage, y) + 3 * x;
     pixelVal s;
     s.ch0 = c[0];
-    const bool grey = ZORVSEMarker::m_isGreyScale;
-    if (grey) {
+    if (ZORVSEMarker::m_isGreyScale) {
         const int x0 = ZORVSEMarker::m_xMinBBox, y0 = ZORVSEMarker::m_yMinBBox;
         s.ch1 = ZORV_Row(ZORVSEMarker::m_texHor, y + y0)[x + x0];
         s.ch2 = ZORV_Row(ZORVSEMarker::m_texVer, y + y0)[x + x0];
@@ -170,6 +166,15 @@ ZORVSEHybrid::TerminalLinks ZORVSEHybrid::terminalLinks(int x, int y) const {
         s.ch1 = c[1];
         s.ch2 = c[2];
     }
+    return s;
+}
+
+ZORVSEHybrid::TerminalLinks ZORVSEHybrid::terminalLinks(int x, int y) const {
+    const unsigned char label = ZORV_Row(m_cropLabelImage, y)[x];
+    if (label == LABEL_BG) return {0.0f, kHardLink};
+    if (label == LABEL_FG) return {kHardLink, 0.0f};
+    const pixelVal s = cropSample(x, y);
+    const bool grey = ZORVSEMarker::m_isGreyScale;
     const double pb = std::log(m_bgModel.GMMProb(s));
     const double pf = std::log(m_fgModel.GMMProb(s));
     float capSink = static_cast<float>(-pf);

@@ -261,7 +261,9 @@ int ZORVSEHybrid::parallelLamdaSwtich(int iteration) {
     float weights[3] = {candidates[0], candidates[1], candidates[2]};
     int areas[3] = {0, 0, 0};
     int chosen = optimalLamda(m_iterLabels, weights, areas);
-    if (m_firstBox) chosen = preferSmoothTrial(m_cropSrcImage, m_iterLabels, areas, chosen);
+    if (m_firstBox)
+        chosen = preferCleanerTrial(m_cropSrcImage, m_iterLabels, areas, chosen,
+                                    [this](const IplImage* l) { return objectEvidence(l); });
     if (chosen < 0) {
         m_lambda = grey ? kGreyFallback : kColourFallback;
         cvCopy(m_cropInitLabel, m_cropLabelImage);
