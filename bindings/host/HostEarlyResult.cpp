@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "HostErrors.h"
+#include "OutlineOrder.h"
 #include "ZORVSEHost.h"
 #include "ZORVSETeam.h"
 #include "ZORVSE_Lib.h"
@@ -29,17 +30,6 @@ struct EarlyResultState {
 EarlyResultState& state() {
     static EarlyResultState s;
     return s;
-}
-
-std::vector<int32_t> takeOutlines() {
-    int32_t* array = nullptr;
-    int32_t count = 0;
-    fetch_path_array(&array, &count);
-    std::vector<int32_t> out;
-    if (array && count > 0) out.assign(array, array + count);
-    releasePathArray(array);
-    if (out.empty()) out.push_back(0);
-    return out;
 }
 
 // The early result being handed to the host on this thread, for
@@ -66,7 +56,7 @@ void handOver(void*) {
             count += object;
         },
         [](long long a, long long b) { return a + b; });
-    e.outlines = takeOutlines();
+    e.outlines = fetchOutlines();
     ZORVSEHostEarlyResult result;
     result.width = s.width;
     result.height = s.height;

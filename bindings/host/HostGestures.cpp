@@ -17,20 +17,6 @@ namespace {
 
 enum class Request { Segment, TouchUp, Undo, Redo };
 
-// The outline the library kept for the result just delivered, outer edges
-// first.
-std::vector<int32_t> fetchOutlines() {
-    int32_t* array = nullptr;
-    int32_t count = 0;
-    fetch_path_array(&array, &count);
-    std::vector<int32_t> out;
-    if (array && count > 0) out.assign(array, array + count);
-    releasePathArray(array);
-    std::string malformed;
-    if (out.empty() || orderOutlines(out.data(), out.size(), malformed) < 0) out.assign(1, 0);
-    return out;
-}
-
 int cancelledStatus(const char* call) {
     return fail(ZORVSE_HOST_CANCELLED, std::string(call) + ": cancelled");
 }

@@ -14,6 +14,7 @@
 
 #include "HostErrors.h"
 #include "ZORVSEHost.h"
+#include "ZORVSE_Lib.h"
 
 namespace zorvse_host {
 namespace {
@@ -89,6 +90,18 @@ int orderOutlines(int32_t* flat, size_t count, std::string& error) {
     }
     std::copy(ordered.begin(), ordered.end(), flat);
     return outer;
+}
+
+std::vector<int32_t> fetchOutlines() {
+    int32_t* array = nullptr;
+    int32_t count = 0;
+    fetch_path_array(&array, &count);
+    std::vector<int32_t> out;
+    if (array && count > 0) out.assign(array, array + count);
+    releasePathArray(array);
+    std::string malformed;
+    if (out.empty() || orderOutlines(out.data(), out.size(), malformed) < 0) out.assign(1, 0);
+    return out;
 }
 
 int outerOutlines(const std::vector<int32_t>& flat) {
