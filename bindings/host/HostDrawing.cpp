@@ -15,13 +15,6 @@ namespace {
 // OpenCV draws lines at most this thick.
 constexpr int kThickest = 32767;
 
-std::vector<cv::Point> cvPoints(const std::vector<int32_t>& points) {
-    std::vector<cv::Point> out;
-    out.reserve(points.size() / 2);
-    for (size_t k = 0; k + 1 < points.size(); k += 2) out.emplace_back(points[k], points[k + 1]);
-    return out;
-}
-
 cv::Mat wrap(int width, int height, int32_t* marks) {
     cv::Mat m(height, width, CV_32SC1, marks);
     m.setTo(cv::Scalar(0));
@@ -29,6 +22,13 @@ cv::Mat wrap(int width, int height, int32_t* marks) {
 }
 
 }  // namespace
+
+std::vector<cv::Point> cvPoints(const std::vector<int32_t>& points) {
+    std::vector<cv::Point> out;
+    out.reserve(points.size() / 2);
+    for (size_t k = 0; k + 1 < points.size(); k += 2) out.emplace_back(points[k], points[k + 1]);
+    return out;
+}
 
 bool clampedPoints(const int32_t* xy, int count, int minPoints, int width, int height,
                    std::vector<int32_t>& points, std::string& error) {

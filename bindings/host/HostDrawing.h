@@ -6,7 +6,12 @@
 #include <string>
 #include <vector>
 
+#include <opencv2/core/types.hpp>
+
 namespace zorvse_host {
+
+// A flat list of x, y values as OpenCV points (an odd last value is left out).
+std::vector<cv::Point> cvPoints(const std::vector<int32_t>& points);
 
 // Library marker codes and stroke types.
 constexpr int32_t kMarkBackground = 1, kMarkForeground = 2, kMarkProbableBackground = 3,

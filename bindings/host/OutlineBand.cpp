@@ -20,13 +20,6 @@ constexpr double kMinBand = 3.0;
 // states its inside.
 constexpr double kMaxBandShare = 0.08;
 
-std::vector<cv::Point> cvPoints(const std::vector<int32_t>& points) {
-    std::vector<cv::Point> out;
-    out.reserve(points.size() / 2);
-    for (size_t k = 0; k + 1 < points.size(); k += 2) out.emplace_back(points[k], points[k + 1]);
-    return out;
-}
-
 }  // namespace
 
 double outlineBandWidth(int width, int height, const std::vector<int32_t>& points) {
