@@ -17,10 +17,6 @@ TrialVerdict judgeTrial(float score, int area, float chosenScore, int chosenArea
     return TrialVerdict::kLoses;
 }
 
-bool smoothTrialWins(float smoothScore, int smoothArea, float chosenScore, int chosenArea) {
-    return judgeTrial(smoothScore, smoothArea, chosenScore, chosenArea) == TrialVerdict::kWins;
-}
-
 bool colourBacksTrial(double evidence, double chosenEvidence) {
     return evidence > chosenEvidence + kColourBackedEvidence;
 }

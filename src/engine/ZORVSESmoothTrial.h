@@ -75,10 +75,6 @@ enum class TrialVerdict {
 // a NaN score (no outline) never wins.
 TrialVerdict judgeTrial(float score, int area, float chosenScore, int chosenArea);
 
-// True when the smoothest trial (score and kept area) is to replace the
-// chosen one on its outline alone.
-bool smoothTrialWins(float smoothScore, int smoothArea, float chosenScore, int chosenArea);
-
 // True when a trial whose verdict was kAsksColour wins: the mean evidences of
 // its object and of the chosen one's.
 bool colourBacksTrial(double evidence, double chosenEvidence);
