@@ -20,7 +20,3 @@ Click nextClick(const cv::Mat& result, const cv::Mat& gt);
 
 // The brush radius of a click: max(3, 1 % of the picture's longer side).
 int clickRadius(int width, int height);
-
-// Intersection over union of the object, over the counted pixels (gt != 128).
-// 1 when neither holds an object pixel.
-double objectIoU(const cv::Mat& result, const cv::Mat& gt);
