@@ -23,16 +23,17 @@
 // The object must hold more than this share of the outermost line of the box
 // on some side without a ring. Measured on the eight box sets (pets and COCO;
 // tight, loose and frame-cut boxes) with the gain below: the shares 0, 0.1,
-// 0.3 and 0.5 choose the same cuts from a gain of 2.2 on; 0.5 also keeps a
-// gain of 2.0 from losing a set, and asks for the second cut least often
-// (19 of the 37 three-sided boxes).
+// 0.3 and 0.5 choose the same cuts from a gain of 2.2 on; 0.5 also keeps the
+// gains down to 1.8 from losing a set, and asks for the second cut least
+// often (19 of the 37 three-sided boxes).
 constexpr double kFrameLineShare = 0.5;
 
 // The second cut wins when its separation exceeds the first one's times this.
-// Measured on the eight sets: every gain from 2.0 to 2.4 lowers or keeps
-// every set's mean and its count of photos far behind the peer (1.8 and less
-// let pizza and airplane photos with a loose box lose their background's
-// edge, 2.6 and more leave a car cut by the frame without its bodywork).
+// Measured on the eight sets: every gain from 1.8 to 2.4 lowers or keeps
+// every set's mean and its count of photos far behind the peer (1.7 and less
+// let the second cut keep background beside a pizza cut by the frame, 2.5
+// and more leave a car cut by the frame without its bodywork); the middle of
+// that range.
 constexpr double kFrameSeparationGain = 2.2;
 
 // True when the box lacks the ring on exactly three sides and the object of
