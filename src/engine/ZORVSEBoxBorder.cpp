@@ -34,7 +34,15 @@ bool ringIsIncomplete(const BoxLabels& box) {
                                        box.ringBottom}) < kMinRingLines;
 }
 
-std::vector<int> borderBandPixels(const IplImage* labels, const BoxLabels& box) {
+int ringlessSides(const BoxLabels& box) {
+    if (box.inside == 0) return 0;
+    return (box.ringLeft < kMinRingLines ? kSideLeft : 0) |
+           (box.ringTop < kMinRingLines ? kSideTop : 0) |
+           (box.ringRight < kMinRingLines ? kSideRight : 0) |
+           (box.ringBottom < kMinRingLines ? kSideBottom : 0);
+}
+
+std::vector<int> borderBandPixels(const IplImage* labels, const BoxLabels& box, int sides) {
     std::vector<int> band;
     if (box.inside == 0) return band;
     const int w = box.x1 - box.x0 + 1, h = box.y1 - box.y0 + 1;
@@ -42,9 +50,11 @@ std::vector<int> borderBandPixels(const IplImage* labels, const BoxLabels& box) 
     const int bandY = std::max(1, static_cast<int>(kBorderBandShare * h));
     for (int y = box.y0; y <= box.y1; ++y) {
         const unsigned char* row = ZORV_Row(labels, y);
-        const bool bandRow = y < box.y0 + bandY || y > box.y1 - bandY;
+        const bool bandRow = ((sides & kSideTop) != 0 && y < box.y0 + bandY) ||
+                             ((sides & kSideBottom) != 0 && y > box.y1 - bandY);
         for (int x = box.x0; x <= box.x1; ++x) {
-            const bool inBand = bandRow || x < box.x0 + bandX || x > box.x1 - bandX;
+            const bool inBand = bandRow || ((sides & kSideLeft) != 0 && x < box.x0 + bandX) ||
+                                ((sides & kSideRight) != 0 && x > box.x1 - bandX);
             if (inBand && row[x] == LABEL_PR_FG) band.push_back(y * labels->width + x);
         }
     }

@@ -64,8 +64,15 @@ constexpr double kBorderBandShare = 0.125;
 // wherever it fills the band.
 constexpr double kBandSampleShare = 0.75;
 
+// The box's sides as bits, for the band along some of them.
+enum BoxSide : int { kSideLeft = 1, kSideTop = 2, kSideRight = 4, kSideBottom = 8, kAllSides = 15 };
+
+// The sides whose ring is narrower than kMinRingLines (0 without inside pixels).
+int ringlessSides(const BoxLabels& box);
+
 // The probable-foreground pixels of the band along the inside of the box's
-// four edges (kBorderBandShare of its width or height, truncated, at least
-// one line), as indices y * width + x of the crop, in raster order. The
-// labels are not changed.
-std::vector<int> borderBandPixels(const IplImage* labels, const BoxLabels& box);
+// edges named by `sides` (all four by default; kBorderBandShare of its width
+// or height, truncated, at least one line), as indices y * width + x of the
+// crop, in raster order. The labels are not changed.
+std::vector<int> borderBandPixels(const IplImage* labels, const BoxLabels& box,
+                                  int sides = kAllSides);

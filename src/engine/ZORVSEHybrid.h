@@ -17,6 +17,7 @@
 #include <functional>
 #include <vector>
 
+#include "ZORVSEBoxBorder.h"
 #include "ZORVSEColorModel.h"
 
 class BandLayout;
@@ -78,6 +79,21 @@ class ZORVSEHybrid {
                        std::vector<pixelVal>& bgSamples);
     void cutOnce();                       // graph build, max-flow, labels
     void keepTrialLabels(int iteration);  // snapshot of the labels after cuts 1 to 3
+    // The five cuts from the initial labels (and the homogeneous background's
+    // choice after them); false when the segmentation was cancelled or ran
+    // out of time.
+    bool runCuts(std::vector<pixelVal>& fgSamples, std::vector<pixelVal>& bgSamples);
+    // A first box that reaches the frame on three sides and whose object
+    // runs out through one of them is cut again with the band on the ringed
+    // side only; the better separated cut is kept (ZORVSEFrameBox.h). False
+    // when the second cut was cancelled or the graph could not be had again.
+    struct CutStart {  // the estimates the five cuts start from
+        double lambda;
+        double noiseLevel;
+        bool homogeneous;
+    };
+    bool recutAlongFrame(const CutStart& start, std::vector<pixelVal>& fgSamples,
+                         std::vector<pixelVal>& bgSamples);
 
     // ---- Label image and working region ------------------------------------
 
@@ -262,6 +278,10 @@ class ZORVSEHybrid {
     // working region's size), of log P(object model) - log P(background
     // model), each pixel's clamped to +-kEvidenceClamp; 0 without object.
     double objectEvidence(const IplImage* labels) const;
+    // How well the models tell the object of `labels` from the rest of the
+    // box: the mean evidence (as above) over the object pixels inside the box
+    // less that over its other pixels; 0 when either part is empty.
+    double labelSeparation(const IplImage* labels, const BoxLabels& box) const;
 
     // ---- Stage times of the last segmentation (for benchmarks) -------------
 

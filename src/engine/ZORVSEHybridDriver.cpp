@@ -258,6 +258,30 @@ void ZORVSEHybrid::keepTrialLabels(int iteration) {
     m_iterLabels[iteration] = cvCloneImage(m_cropLabelImage);
 }
 
+bool ZORVSEHybrid::runCuts(std::vector<pixelVal>& fgSamples, std::vector<pixelVal>& bgSamples) {
+    CutSchedule schedule;
+    for (int i = 0; i < kCuts; ++i) {
+        // The flag is polled before each step of a cut as well as after it, so
+        // that a cancellation stops the work at the next step.
+        ZORV_Stage("cut");
+        bool stopped = cancelSegmentation() == 1;
+        if (!stopped) {
+            StageClock models;
+            prepareModels(i, schedule, fgSamples, bgSamples);
+            m_stageTimes.models += models.lap();
+            stopped = cancelSegmentation() == 1;
+        }
+        if (!stopped) {
+            cutOnce();
+            keepTrialLabels(i);
+            stopped = cancelSegmentation() == 1;
+        }
+        if (stopped) return false;
+    }
+    if (ZORVSEMarker::m_isHomogenous) chooseIter();
+    return true;
+}
+
 IplImage* ZORVSEHybrid::segment() {
     // The marker of setLabelImage lives only until the end of its request.
     struct ForgetMarks {
@@ -276,32 +300,15 @@ IplImage* ZORVSEHybrid::segment() {
         clearMemory();
         return nullptr;
     }
-    CutSchedule schedule;
     StageClock clock;
-    for (int i = 0; i < kCuts; ++i) {
-        // The flag is polled before each step of a cut as well as after it, so
-        // that a cancellation stops the work at the next step.
-        ZORV_Stage("cut");
-        bool stopped = cancelSegmentation() == 1;
-        if (!stopped) {
-            StageClock models;
-            prepareModels(i, schedule, fgSamples, bgSamples);
-            m_stageTimes.models += models.lap();
-            stopped = cancelSegmentation() == 1;
-        }
-        if (!stopped) {
-            cutOnce();
-            keepTrialLabels(i);
-            stopped = cancelSegmentation() == 1;
-        }
-        if (stopped) {
-            ZORV_LogPrint(ZORV_LOG_ERROR, ZORV_TAG_ERROR, "Segmentation canceled due to timeout");
-            clearMemory();
-            releaseSamples(fgSamples, bgSamples);
-            return nullptr;
-        }
+    const CutStart start{m_lambda, ZORVSEMarker::m_noiseLevel, ZORVSEMarker::m_isHomogenous};
+    if (!runCuts(fgSamples, bgSamples) ||
+        (m_firstBox && !recutAlongFrame(start, fgSamples, bgSamples))) {
+        ZORV_LogPrint(ZORV_LOG_ERROR, ZORV_TAG_ERROR, "Segmentation canceled due to timeout");
+        clearMemory();
+        releaseSamples(fgSamples, bgSamples);
+        return nullptr;
     }
-    if (ZORVSEMarker::m_isHomogenous) chooseIter();
     m_stageTimes.cuts = clock.lap();
     graphSpaceDellocator();
     IplImage* result = getObjMask();
