@@ -319,6 +319,8 @@ class ZORVSEHybrid {
     IplImage* m_iterLabels[3];           // m_cropLabelImage after cuts 1, 2 and 3
     std::vector<int> m_borderBand;       // crop pixels the background model also learns from
     bool m_firstBox = false;             // the segmentation is a picture's first box
+    bool m_ringComplete = false;         // a first box with background on every side of it
+    int m_chosenTrial = -1;              // the trial the refining cuts go on from, -1 for none
     double m_lambda;                     // smoothness weight multiplying the n-links
     double m_graphLambda = 0.0;          // weight of m_graph's n-links, 0 before the first cut
     float m_unaryScale = 1.0f;           // factor of m_graph's terminal links

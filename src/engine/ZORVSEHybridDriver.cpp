@@ -9,6 +9,7 @@
 #include "StageClock.h"
 #include "ZORVSEBoxBorder.h"
 #include "ZORVSEColorTraining.h"
+#include "ZORVSEGivenAway.h"
 #include "ZORVSEGraph.h"
 #include "ZORVSEHybrid.h"
 #include "ZORVSEImage.h"
@@ -188,6 +189,8 @@ bool ZORVSEHybrid::beginSegmentation() {
     if (m_cropSrcImage == nullptr || m_cropLabelImage == nullptr) return false;
     m_borderBand = firstBox ? boxBorderEvidence(m_cropLabelImage) : std::vector<int>{};
     m_firstBox = firstBox;
+    m_ringComplete = firstBox && !ringIsIncomplete(findBoxLabels(m_cropLabelImage));
+    m_chosenTrial = -1;
     m_cropInitLabel = cvCloneImage(m_cropLabelImage);
     const int32_t strokeType = ZORVSEMarker::currentStroke.strokeType;
     const bool refining = ZORVSEMarker::m_prevResult != nullptr;
@@ -224,13 +227,20 @@ void ZORVSEHybrid::prepareModels(int iteration, CutSchedule& schedule,
             schedule.modelCode = kUpdateModels;
             m_terminalsStale = true;
             break;
-        case kUpdateModels:
-            extractTrainingData(m_cropSrcImage, taught, fgSamples, bgSamples);
+        case kUpdateModels: {
+            // A first box with background all round learns what a smoother
+            // trial gave away as background (ZORVSEGivenAway.h).
+            IplImage* doubted =
+                m_ringComplete ? givenAwayAsBackground(taught, m_iterLabels, m_chosenTrial) : nullptr;
+            extractTrainingData(m_cropSrcImage, doubted != nullptr ? doubted : taught, fgSamples,
+                                bgSamples);
+            ZORV_ReleaseImage(&doubted);
             appendPixelSamples(m_cropSrcImage, m_borderBand, kBandSampleShare, bgSamples);
             updateModel(fgSamples, bgSamples, m_fgModel, m_bgModel);
             homogenousLamda(iteration);
             m_terminalsStale = true;
             break;
+        }
         default:  // kKeepModels
             break;
     }

@@ -269,6 +269,7 @@ int ZORVSEHybrid::parallelLamdaSwtich(int iteration) {
         cvCopy(m_cropInitLabel, m_cropLabelImage);
         return 2;
     }
+    m_chosenTrial = chosen;
     m_lambda = static_cast<double>(candidates[chosen]);
     cvCopy(m_iterLabels[chosen], m_cropLabelImage);
     return 1;

@@ -1,5 +1,6 @@
 // See-through specks: small background enclosed by the object is filled after
 // a box, real holes and background the gesture marked stay.
+#include <cstdlib>
 #include <random>
 
 #include "EngineFixture.h"
@@ -8,8 +9,9 @@
 namespace {
 
 // An object of 100 x 80 at (20, 10) in a 140 x 100 mask, less the background
-// put into it: with 39 or 40 pixels taken, 7961 or 7960 are left and a
-// component is a speck up to (int)(0.005 * 7961) = 39 pixels.
+// put into it: with 592 or 594 pixels taken, 7408 or 7406 are left and a
+// component is a speck up to (int)(0.08 * 7408) = (int)(0.08 * 7406) = 592
+// pixels.
 struct SpeckCase {
     const char* name;
     int x, y, w, h;  // background put into the object
@@ -36,9 +38,9 @@ TEST_P(SpeckFill, OnlySmallEnclosedUnmarkedBackgroundBecomesObject) {
 
 INSTANTIATE_TEST_SUITE_P(
     Components, SpeckFill,
-    ::testing::Values(SpeckCase{"SpeckOfTheLimit", 50, 40, 13, 3, false, true},
-                      SpeckCase{"OnePixelAboveTheLimit", 50, 40, 40, 1, false, false},
-                      SpeckCase{"RealHole", 40, 30, 30, 20, false, false},
+    ::testing::Values(SpeckCase{"SpeckOfTheLimit", 40, 30, 37, 16, false, true},
+                      SpeckCase{"TwoPixelsAboveTheLimit", 40, 30, 27, 22, false, false},
+                      SpeckCase{"RealHole", 40, 30, 40, 30, false, false},
                       SpeckCase{"NotchOpenToTheBackground", 20, 40, 3, 3, false, false},
                       SpeckCase{"MarkedBackground", 50, 40, 4, 4, true, false}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -55,9 +57,14 @@ TEST(SpeckFill, ComponentsReachingTheRegionsEdgeStayOutsideItNothingChanges) {
     EXPECT_EQ(*mask.at(91, 31), 0);
 }
 
-// A noisy disc with bright highlights (the background's colour) on it, and a
-// noisy ring whose inside shows the background: a box around either.
-Image discScene(int w, int h, bool ring) {
+// A noisy disc with bright highlights (the background's colour) on it, a
+// noisy disc with one larger patch of the background's colour (a white
+// muzzle), and a noisy ring whose inside shows the background: a box around
+// each.
+enum class Disc { kHighlights, kPatch, kRing };
+
+Image discScene(int w, int h, Disc kind) {
+    const bool ring = kind == Disc::kRing;
     Image picture = makeImage(w, h, 3);
     std::mt19937 rng(3);
     std::normal_distribution<double> noise(0.0, 8.0);
@@ -68,7 +75,11 @@ Image discScene(int w, int h, bool ring) {
             const double d2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
             bool inside = d2 <= r * r && (!ring || d2 >= 0.25 * r * r);
             // Highlights: 4 x 4 squares on a grid over the disc.
-            if (!ring && inside && (x % 24) < 4 && (y % 24) < 4) inside = false;
+            if (kind == Disc::kHighlights && inside && (x % 24) < 4 && (y % 24) < 4)
+                inside = false;
+            // The patch: 27 x 27 pixels, 3.3 % of the disc, off its centre.
+            if (kind == Disc::kPatch && std::abs(x - cx - 20) < 14 && std::abs(y - cy + 15) < 14)
+                inside = false;
             const int* base = inside ? object : back;
             for (int c = 0; c < 3; ++c) {
                 const double v = base[c] + noise(rng);
@@ -101,17 +112,23 @@ int enclosedBackground(const IplImage* result, int x1, int y1, int x2, int y2) {
 
 class SpeckFillCut : public EngineTest {};
 
-TEST_F(SpeckFillCut, HighlightsOnTheObjectAreFilledTheRingsInsideStays) {
+TEST_F(SpeckFillCut, HighlightsAndAPatchOnTheObjectAreFilledTheRingsInsideStays) {
     const int w = 320, h = 240, x1 = 60, y1 = 20, x2 = 260, y2 = 220;
-    for (const bool ring : {false, true}) {
-        SCOPED_TRACE(ring ? "ring" : "disc with highlights");
-        const Image picture = discScene(w, h, ring);
+    const struct {
+        Disc kind;
+        const char* name;
+    } scenes[] = {{Disc::kHighlights, "disc with highlights"},
+                  {Disc::kPatch, "disc with a patch"},
+                  {Disc::kRing, "ring"}};
+    for (const auto& scene : scenes) {
+        SCOPED_TRACE(scene.name);
+        const Image picture = discScene(w, h, scene.kind);
         load(picture.get());
         engine->setLabelImage(setBoxGesture(x1, y1, x2, y2));
         Image result(engine->segment());
         ASSERT_NE(result.get(), nullptr);
         const int enclosed = enclosedBackground(result.get(), x1, y1, x2, y2);
-        if (ring)  // the inside: a disc of radius 42
+        if (scene.kind == Disc::kRing)  // the inside: a disc of radius 42
             EXPECT_GT(enclosed, 4000);
         else
             EXPECT_EQ(enclosed, 0);
