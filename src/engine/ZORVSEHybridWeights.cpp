@@ -30,6 +30,13 @@ constexpr double kColourFallback = 4.0;
 constexpr double kGreyFallback = 3.0;
 // Weight of every cut once the background is homogeneous.
 constexpr double kHomogeneousLambda = 50.0;
+// A brush's cut in such a picture weighs the smoothness as the smallest
+// trial weight does: at 50, the border around a far reach (where its colours
+// stopped, often not at an edge) costs more than the colour models gain
+// inside, and the first cut gives the reach back to the wrong label, which
+// the models then learn (a removing click on a shirt the box kept whole
+// changed only its own paint). 4 and 13.5 do worse on the COCO photos.
+constexpr double kHomogeneousBrushLambda = 8.0;
 // Regularisation of a homogeneous background's model: a much broader model,
 // so that the background's few colours do not claim the object's.
 constexpr double kBroadNoiseLevel = 10.0;
@@ -288,7 +295,8 @@ int ZORVSEHybrid::homogenousLamda(int iteration) {
     ZORVSEMarker::m_noiseLevel = kBroadNoiseLevel;
     m_bgModel.setInverseCovariance();
     ZORVSEMarker::m_noiseLevel = ZORVSEMarker::kDefaultNoiseLevel;
-    m_lambda = kHomogeneousLambda;
+    m_lambda = isBrushStroke(ZORVSEMarker::currentStroke.strokeType) ? kHomogeneousBrushLambda
+                                                                     : kHomogeneousLambda;
     ZORVSEMarker::m_isHomogenous = true;
     return 0;
 }

@@ -9,6 +9,7 @@
 
 #include "ZORVSEImage.h"
 #include "ZORVSELabels.h"
+#include "ZORVSEReachWidening.h"
 
 namespace {
 
@@ -294,12 +295,23 @@ int widenStrokeReach(IplImage* labels, const IplImage* marks, const IplImage* pr
         for (int x = 0; x < w; ++x) objects += prev[x] != 0;
     }
     const double cap = (adding ? kMostAdded : kMostRemoved) * static_cast<double>(objects);
+    const auto reachAt = [&](double strictness) {
+        const double tolerance = strictness * (kColourTolerance + kSpreadFactor * spread);
+        return flood(previous, picture, marks, p.seeds, area, mean, tolerance * tolerance,
+                     strictness * strictness * kEdgeFactor * step, adding, painted, strip.get());
+    };
     std::vector<int> reached;
     for (double strictness : kStrictness) {
-        const double tolerance = strictness * (kColourTolerance + kSpreadFactor * spread);
-        reached = flood(previous, picture, marks, p.seeds, area, mean, tolerance * tolerance,
-                        strictness * strictness * kEdgeFactor * step, adding, painted, strip.get());
-        if (static_cast<double>(reached.size()) <= cap) break;
+        reached = reachAt(strictness);
+        if (static_cast<double>(reached.size()) <= cap) {
+            // A far reach at the first strictness may have stopped inside
+            // its region (ZORVSEReachWidening.h).
+            if (strictness == kStrictness[0] && !alongEdge && !reached.empty()) {
+                std::vector<int> wider = reachAt(kWiderReach * strictness);
+                if (takeWiderReach(reached.size(), wider.size(), cap)) reached.swap(wider);
+            }
+            break;
+        }
         reached.clear();
     }
     int added = 0;

@@ -204,6 +204,31 @@ TEST_F(Driver, HomogeneousFlagWinsOverTheCriterion) {
     engine->clearMemory();
 }
 
+// In a homogeneous picture a box keeps the strong smoothness; a brush's cut
+// takes the smallest trial weight, so that a far reach whose border runs
+// where its colours stopped, not along an edge, is not given back whole.
+TEST_F(Driver, HomogeneousWeightIsFiftyForABoxAndEightForABrush) {
+    loadScene(320, 240, false);
+    ASSERT_TRUE(engine->beginSegmentation());
+    ZORVSEHybrid::CutSchedule schedule;
+    std::vector<pixelVal> fg, bg;
+    engine->prepareModels(0, schedule, fg, bg);
+    ZORVSEMarker::m_isHomogenous = true;
+    const int32_t box = ZORVSEMarker::currentStroke.strokeType;
+    const struct {
+        int32_t stroke;
+        double lambda;
+    } cases[] = {
+        {box, 50.0}, {STROKE_LOOP_REMOVE, 50.0}, {STROKE_BRUSH_FG, 8.0}, {STROKE_BRUSH_BG, 8.0}};
+    for (const auto& c : cases) {
+        ZORVSEMarker::currentStroke.strokeType = c.stroke;
+        EXPECT_EQ(engine->homogenousLamda(1), 0) << "stroke " << c.stroke;
+        EXPECT_EQ(engine->m_lambda, c.lambda) << "stroke " << c.stroke;
+    }
+    ZORVSEMarker::currentStroke.strokeType = box;
+    engine->clearMemory();
+}
+
 TEST_F(Driver, RefusesWithoutLabels) {
     Image picture = makeImage(50, 40, 3, 10);
     load(picture.get());

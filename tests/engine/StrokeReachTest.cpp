@@ -110,4 +110,34 @@ TEST(StrokeReach, ANearClickReachesAlongTheEdgeStripOnly) {
             }
 }
 
+// Background taken beside the object in two shades a step apart: the
+// clicked part A and, beyond it, a part B whose grey lies outside the
+// paint's colour tolerance but within its loosened one. B joins the reach
+// when taking it at most doubles the reach; when B is larger than that, it
+// is the kind of growth a reach breaking through a weak edge shows, and the
+// reach keeps to A.
+TEST(StrokeReach, AFarReachTakesTheNextShadeOnlyWhenItGrowsLittle) {
+    struct Shades {
+        int widthA, widthB;
+        bool takesB;
+    };
+    for (const Shades& s : {Shades{30, 20, true}, Shades{10, 30, false}}) {
+        SCOPED_TRACE(testing::Message() << "A " << s.widthA << " px, B " << s.widthB << " px");
+        Case c;
+        constexpr int kRight = kObjX + kObjSide, kTop = 40, kHeight = 40;
+        c.paint(kRight, kTop, s.widthA, kHeight, 90, true);
+        c.paint(kRight + s.widthA, kTop, s.widthB, kHeight, 102, true);
+        ASSERT_GT(c.brush(kRight + s.widthA / 2, kTop + kHeight / 2, STROKE_BRUSH_BG), 0);
+
+        for (int y = kTop; y < kTop + kHeight; ++y) {
+            for (int x = kRight; x < kRight + s.widthA; ++x)
+                if (*c.marks.at(x, y) == LABEL_UNKNOWN) {
+                    ASSERT_EQ(c.label(x, y), LABEL_PR_BG) << x << ", " << y;
+                }
+            for (int x = kRight + s.widthA; x < kRight + s.widthA + s.widthB; ++x)
+                ASSERT_EQ(c.label(x, y) == LABEL_PR_BG, s.takesB) << x << ", " << y;
+        }
+    }
+}
+
 }  // namespace
