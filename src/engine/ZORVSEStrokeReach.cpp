@@ -9,6 +9,7 @@
 
 #include "ZORVSEImage.h"
 #include "ZORVSELabels.h"
+#include "ZORVSEReachContest.h"
 
 namespace {
 
@@ -299,6 +300,17 @@ int widenStrokeReach(IplImage* labels, const IplImage* marks, const IplImage* pr
         const double tolerance = strictness * (kColourTolerance + kSpreadFactor * spread);
         reached = flood(previous, picture, marks, p.seeds, area, mean, tolerance * tolerance,
                         strictness * strictness * kEdgeFactor * step, adding, painted, strip.get());
+        // A removing reach keeps only what the paint joins more smoothly than
+        // the object's other colours do (ZORVSEReachContest.h). An adding
+        // reach runs through the background, whose other colours say nothing
+        // of where the missed part ends: there the contest loses on the COCO
+        // photos.
+        if (!adding) {
+            ReachContest contest{area.x0, area.y0, area.x1, area.y1, {}, tolerance * tolerance,
+                                 adding};
+            std::copy(std::begin(mean.c), std::end(mean.c), contest.mean);
+            reached = contestReach(reached, p.seeds, previous, picture, contest);
+        }
         if (static_cast<double>(reached.size()) <= cap) break;
         reached.clear();
     }
