@@ -11,8 +11,9 @@ namespace {
 // The object's side starts this far behind the paint, in summed colour
 // differences (8-bit RGB, Euclidean): a reached pixel leaves the reach only
 // when the object's side joins it clearly more smoothly. Chosen on both
-// development sets with bench/refine: 0 and 40 lose on both, 100 loses on
-// the pets, 150 to 400 gain on both (250 the most on the COCO photos).
+// development sets with bench/refine: 200 to 300 gain on both (250 the most
+// on the COCO photos); 0 loses on both, 40 and 100 on the pets, 350 on the
+// COCO photos.
 constexpr int kRegionHandicap = 250;
 // The largest cost of one step, rounded: the span of the bucket queue.
 constexpr int kMostStep = 442;
