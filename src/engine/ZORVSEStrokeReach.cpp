@@ -9,6 +9,7 @@
 
 #include "ZORVSEImage.h"
 #include "ZORVSELabels.h"
+#include "ZORVSEReachContest.h"
 #include "ZORVSEReachWidening.h"
 
 namespace {
@@ -295,20 +296,35 @@ int widenStrokeReach(IplImage* labels, const IplImage* marks, const IplImage* pr
         for (int x = 0; x < w; ++x) objects += prev[x] != 0;
     }
     const double cap = (adding ? kMostAdded : kMostRemoved) * static_cast<double>(objects);
-    const auto reachAt = [&](double strictness) {
+    const auto floodAt = [&](double strictness) {
         const double tolerance = strictness * (kColourTolerance + kSpreadFactor * spread);
         return flood(previous, picture, marks, p.seeds, area, mean, tolerance * tolerance,
                      strictness * strictness * kEdgeFactor * step, adding, painted, strip.get());
     };
+    // A removing reach keeps only what the paint joins more smoothly than
+    // the object's other colours do (ZORVSEReachContest.h). An adding
+    // reach runs through the background, whose other colours say nothing
+    // of where the missed part ends: there the contest loses on the COCO
+    // photos.
+    const auto contested = [&](const std::vector<int>& found, double strictness) {
+        if (adding) return found;
+        const double tolerance = strictness * (kColourTolerance + kSpreadFactor * spread);
+        ReachContest contest{area.x0, area.y0, area.x1, area.y1, {}, tolerance * tolerance,
+                             adding};
+        std::copy(std::begin(mean.c), std::end(mean.c), contest.mean);
+        return contestReach(found, p.seeds, previous, picture, contest);
+    };
     std::vector<int> reached;
     for (double strictness : kStrictness) {
-        reached = reachAt(strictness);
+        const std::vector<int> found = floodAt(strictness);
+        reached = contested(found, strictness);
         if (static_cast<double>(reached.size()) <= cap) {
             // A far reach at the first strictness may have stopped inside
             // its region (ZORVSEReachWidening.h).
-            if (strictness == kStrictness[0] && !alongEdge && !reached.empty()) {
-                std::vector<int> wider = reachAt(kWiderReach * strictness);
-                if (takeWiderReach(reached.size(), wider.size(), cap)) reached.swap(wider);
+            if (strictness == kStrictness[0] && !alongEdge && !found.empty()) {
+                const std::vector<int> wider = floodAt(kWiderReach * strictness);
+                if (takeWiderReach(found.size(), wider.size(), cap))
+                    reached = contested(wider, kWiderReach * strictness);
             }
             break;
         }

@@ -6,6 +6,8 @@
 // the brush's side, so that the colour models learn them and the cut, which
 // now runs over all of them, decides where the region really ends. The
 // stroke clean-up afterwards keeps only the changes connected to the stroke.
+// A removing reach keeps only the pixels the paint joins more smoothly than
+// the object's other colours do (ZORVSEReachContest.h).
 //
 // A brush that comes near the result's boundary landed in a strip along the
 // edge: its reach runs along the strip only, over the wrong pixels no farther

@@ -140,4 +140,28 @@ TEST(StrokeReach, AFarReachTakesTheNextShadeOnlyWhenItGrowsLittle) {
     }
 }
 
+// The object's lower part shades down to the grey of a kept wrong region
+// below it (rows of 40 and 52, a rough surface) that the click lands in.
+// The flood passes the shading's darkest rows, but the object's lighter
+// part joins them more smoothly than the paint does across the rough rows:
+// they stay the object's, while the rough region near the paint goes.
+TEST(StrokeReach, ARemovingReachLeavesTheObjectsOwnShadingAlone) {
+    Case c;
+    constexpr int kBottom = kObjY + kObjSide, kShading = 29;
+    for (int r = 0; r < kShading; ++r)
+        c.paint(kObjX, kBottom - kShading + r, kObjSide, 1, kObjectGrey - 4 * r, true);
+    for (int y = kBottom; y < kBottom + 26; ++y)
+        c.paint(kObjX + 20, y, 40, 1, y % 2 ? 52 : 40, true);
+    ASSERT_GT(c.brush(kObjX + 40, kBottom + 16, STROKE_BRUSH_BG), 0);
+
+    for (int y = kBottom + 12; y < kBottom + 26; ++y)
+        for (int x = kObjX + 20; x < kObjX + 60; ++x)
+            if (*c.marks.at(x, y) == LABEL_UNKNOWN) {
+                ASSERT_EQ(c.label(x, y), LABEL_PR_BG) << x << ", " << y;
+            }
+    for (int y = kBottom - 5; y < kBottom; ++y)
+        for (int x = kObjX; x < kObjX + kObjSide; ++x)
+            ASSERT_NE(c.label(x, y), LABEL_PR_BG) << x << ", " << y;
+}
+
 }  // namespace
