@@ -321,7 +321,8 @@ int widenStrokeReach(IplImage* labels, const IplImage* marks, const IplImage* pr
         if (static_cast<double>(reached.size()) <= cap) {
             // A far reach at the first strictness may have stopped inside
             // its region (ZORVSEReachWidening.h).
-            if (strictness == kStrictness[0] && !alongEdge && !found.empty()) {
+            if (strictness == kStrictness[0] && !alongEdge && !found.empty() &&
+                reached.size() == found.size()) {
                 const std::vector<int> wider = floodAt(kWiderReach * strictness);
                 if (takeWiderReach(found.size(), wider.size(), cap))
                     reached = contested(wider, kWiderReach * strictness);
