@@ -6,7 +6,8 @@
 // its own while the caller goes on; one release runs at a time (a new one
 // waits for the one before), and the last one is waited for when the library
 // is unloaded. With at most two threads, or when no thread can be started,
-// the release runs on the calling thread.
+// the release runs on the calling thread. A child forked during a release
+// starts without it (its copy of those blocks is not released).
 #pragma once
 
 #include <functional>
