@@ -127,7 +127,7 @@ std::vector<int32_t> ParallelGC::bandBorders() const {
     for (int b = 0; b < blocks; ++b) starts[b] = b * length;
     starts[blocks] = n;
     const int32_t reach = length / kBandBorderReach;
-    if (reach < 1) return starts;
+    if (blocks < kMovedBandBorders || reach < 1) return starts;
     // cut[s]: the capacity (both ways) of the arcs between an id below s and
     // one from s on, summed as a running total of where arcs start and end.
     // A node's own slots hold its arcs to lower ids.

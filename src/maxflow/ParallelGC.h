@@ -34,12 +34,16 @@
 //
 // Band graphs (ZORVSEGraph's NeighbourTable kind) are cut into N ranges of
 // consecutive node ids. As the band is numbered row by row of its bounding
-// box, a range is a strip of box rows. Each border between ranges starts
-// from the equal split (the last range takes the remainder) and moves, by at
-// most an eighth of a range, to the id where the arcs it cuts carry the
-// least capacity (the first such id): a border across a row where the band
-// runs along the object's top or bottom edge cuts many arcs, and the merge
-// across it has that much more flow to find. Ranges shorter than
+// box, a range is a strip of box rows. The ranges are of equal length (the
+// last takes the remainder). From kMovedBandBorders ranges on, each border
+// then moves, by at most an eighth of a range, to the id where the arcs it
+// cuts carry the least capacity (the first such id): a border across a row
+// where the band runs along the object's top or bottom edge cuts many arcs,
+// and the merge across it has that much more flow to find. (The bundled
+// photo's 12 MP band in 16 blocks: blocks and merges end after 23 ms of
+// thread time against 26. With fewer, longer blocks the merges are short and
+// the moved borders only unbalance the blocks: its 2 MP band in 2 and 4
+// blocks took 15.2 and 8.3 ms against 13.4 and 7.4.) Ranges shorter than
 // kMinBandBlockNodes reduce N.
 //
 // The result: the labelling (getTreeofNode) is the serial solver's: the sink
@@ -115,8 +119,10 @@ class ParallelGC {
     static constexpr int32_t kFirstBlockMark = 3;
     static constexpr int kMaxBlocks = 256;
     static constexpr int32_t kMinBandBlockNodes = 64;
-    // A band border moves by at most a range's length over this.
+    // A band border moves by at most a range's length over this, and only
+    // when the band is cut in kMovedBandBorders blocks or more.
     static constexpr int32_t kBandBorderReach = 8;
+    static constexpr int kMovedBandBorders = 16;
 
     // Block count the graph can take: blockCount reduced until every block
     // starts inside the graph (and capped at kMaxBlocks); < 2 means serial.
