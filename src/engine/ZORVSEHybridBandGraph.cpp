@@ -45,21 +45,12 @@ constexpr int kTableSize = 256;
 // (about 2x on 2 cores, 3-4x on 8 for the bands of 2 and 12 MP pictures).
 // A brush's band at 12 MP has only about 50 000 nodes but is as hard as a
 // box's: 50-80 ms serially, 25-30 ms in blocks. Smaller bands solve in a
-// few milliseconds; threads would not pay. With kManyBandThreads threads
-// or more the band is cut in kManyBandBlocks: on the bundled photo's 12 MP
-// box (244 535 nodes) the 8 blocks took 28-30 ms of thread time each, the
-// merges 3; 16 blocks take 8-15 ms each, and with one thread taking two of
-// them the blocks and merges end after about 23 ms of thread time against 31.
-// Block counts that are not a power of two merge in unbalanced pairs: 12,
-// 15, 20 and 24 blocks ended after 26-31 ms.
+// few milliseconds; threads would not pay.
 constexpr int32_t kParallelBandNodes = 20000;
 constexpr int kMaxBandBlocks = 8;
-constexpr int kManyBandThreads = 12;
-constexpr int kManyBandBlocks = 16;
 
 int bandSolverBlocks(int32_t nodes) {
     if (nodes < kParallelBandNodes) return 0;
-    if (maxThreads() >= kManyBandThreads) return kManyBandBlocks;
     return std::min(maxThreads(), kMaxBandBlocks);
 }
 

@@ -68,7 +68,6 @@ ParallelGC::ParallelGC(ZORVSEGraph* graph, int blockCount)
         m_blocksPerCol = blockCount;
         m_blockWidth = m_nodeCount / blockCount;
         m_blockHeight = 1;
-        m_bandStarts = bandBorders();
     } else {
         blockGrid(blockCount, &m_blocksPerRow, &m_blocksPerCol);
         m_blockWidth = static_cast<int32_t>(
@@ -92,8 +91,8 @@ ParallelGC::ParallelGC(ZORVSEGraph* graph, int blockCount)
     for (int id = 0; id < m_blockCount; ++id) {
         if (isBand()) {
             // A band block is the id range [blockCol, blockCol + blockWidth).
-            const int32_t first = m_bandStarts[id];
-            const int32_t count = m_bandStarts[id + 1] - first;
+            const int32_t first = id * m_blockWidth;
+            const int32_t count = id == m_blockCount - 1 ? m_nodeCount - first : m_blockWidth;
             m_blocks.emplace_back(new ZORVSEGraph(graph, id, first, count, 1));
         } else {
             m_blocks.emplace_back(new ZORVSEGraph(graph, id / m_blocksPerRow, id % m_blocksPerRow,
@@ -117,44 +116,7 @@ ParallelGC::~ParallelGC() {
 }
 
 int ParallelGC::blockOfNode(int32_t id) const {
-    const auto after = std::upper_bound(m_bandStarts.begin() + 1, m_bandStarts.end() - 1, id);
-    return static_cast<int>(after - m_bandStarts.begin()) - 1;
-}
-
-std::vector<int32_t> ParallelGC::bandBorders() const {
-    const int32_t n = m_nodeCount, blocks = m_blockCount, length = n / blocks;
-    std::vector<int32_t> starts(static_cast<size_t>(blocks) + 1);
-    for (int b = 0; b < blocks; ++b) starts[b] = b * length;
-    starts[blocks] = n;
-    const int32_t reach = length / kBandBorderReach;
-    if (blocks < kMovedBandBorders || reach < 1) return starts;
-    // cut[s]: the capacity (both ways) of the arcs between an id below s and
-    // one from s on, summed as a running total of where arcs start and end.
-    // A node's own slots hold its arcs to lower ids.
-    std::vector<double> cut(static_cast<size_t>(n) + 1, 0.0);
-    const int32_t* const table = m_whole->m_neighbours;
-    const int32_t none = m_whole->sentinelNode();
-    for (int32_t i = 0; i < n; ++i) {
-        const int32_t* slots = table + 8 * static_cast<int64_t>(i);
-        for (int k = 0; k < 4; ++k) {
-            const int32_t j = slots[k];
-            const int64_t e = 8 * static_cast<int64_t>(i) + 2 * k;
-            if (j == none || j >= i || m_caps[e] == kAbsentCap) continue;
-            const double capacity = static_cast<double>(m_caps[e]) + m_caps[e + 1];
-            cut[j + 1] += capacity;
-            cut[i + 1] -= capacity;
-        }
-    }
-    for (int32_t s = 1; s <= n; ++s) cut[s] += cut[s - 1];
-    for (int b = 1; b < blocks; ++b) {
-        const int32_t lo = std::max(starts[b - 1] + 1, starts[b] - reach);
-        const int32_t hi = std::min(n - 1, starts[b] + reach);
-        int32_t best = starts[b];
-        for (int32_t s = lo; s <= hi; ++s)
-            if (cut[s] < cut[best] || (cut[s] == cut[best] && s < best)) best = s;
-        starts[b] = best;
-    }
-    return starts;
+    return std::min(id / m_blockWidth, m_blockCount - 1);
 }
 
 // ---- threads ----------------------------------------------------------------
@@ -191,11 +153,9 @@ void* ThreadMerge(void* arg) {
 
 void ParallelGC::runThreads(void* (*entry)(void*), std::vector<threadArg>& args) {
     const int count = static_cast<int>(args.size());
-    // Block solves differ in length: a thread that is done (or started
-    // late) takes the next entry instead of a fixed share.
-    std::atomic<int> next{0};
-    parallelRegion(count, [&](int, int) {
-        for (int t = next++; t < count; t = next++) entry(&args[t]);
+    // A smaller team (a nested call, a thread limit) takes the entries in turn.
+    parallelRegion(count, [&](int first, int team) {
+        for (int t = first; t < count; t += team) entry(&args[t]);
     });
 }
 

@@ -33,18 +33,9 @@
 // blocks the serial solver runs. N is also capped at kMaxBlocks.
 //
 // Band graphs (ZORVSEGraph's NeighbourTable kind) are cut into N ranges of
-// consecutive node ids. As the band is numbered row by row of its bounding
-// box, a range is a strip of box rows. The ranges are of equal length (the
-// last takes the remainder). From kMovedBandBorders ranges on, each border
-// then moves, by at most an eighth of a range, to the id where the arcs it
-// cuts carry the least capacity (the first such id): a border across a row
-// where the band runs along the object's top or bottom edge cuts many arcs,
-// and the merge across it has that much more flow to find. (The bundled
-// photo's 12 MP band in 16 blocks: blocks and merges end after 23 ms of
-// thread time against 26. With fewer, longer blocks the merges are short and
-// the moved borders only unbalance the blocks: its 2 MP band in 2 and 4
-// blocks took 15.2 and 8.3 ms against 13.4 and 7.4.) Ranges shorter than
-// kMinBandBlockNodes reduce N.
+// consecutive node ids of equal length (the last takes the remainder). As
+// the band is numbered row by row of its bounding box, a range is a strip of
+// box rows. Ranges shorter than kMinBandBlockNodes reduce N.
 //
 // The result: the labelling (getTreeofNode) is the serial solver's: the sink
 // side is exactly the nodes that reach the sink in the residual graph. The
@@ -54,10 +45,8 @@
 // about 1e-5 relative on photo graphs.
 //
 // Threads: every phase that has real work (the block solves, each merge pass
-// and a band graph's partitioning, a scan of its ids) runs its entries on a
-// team of the library's pool, each thread taking the next entry not yet
-// taken (entries are independent, so the result does not depend on which
-// thread runs which): the engine's own loops just
+// and a band graph's partitioning, a scan of its ids) runs one entry per
+// thread on a team of the library's pool: the engine's own loops just
 // before a solve leave the pool's workers waiting, and the solve takes them
 // instead of starting threads of its own beside them. Each block's thread sets up its
 // block's trees (InitBlock) before solving it. A grid's marking and
@@ -119,10 +108,6 @@ class ParallelGC {
     static constexpr int32_t kFirstBlockMark = 3;
     static constexpr int kMaxBlocks = 256;
     static constexpr int32_t kMinBandBlockNodes = 64;
-    // A band border moves by at most a range's length over this, and only
-    // when the band is cut in kMovedBandBorders blocks or more.
-    static constexpr int32_t kBandBorderReach = 8;
-    static constexpr int kMovedBandBorders = 16;
 
     // Block count the graph can take: blockCount reduced until every block
     // starts inside the graph (and capped at kMaxBlocks); < 2 means serial.
@@ -153,8 +138,6 @@ class ParallelGC {
     friend void* ThreadPartition(void* arg);
     bool isBand() const { return m_whole->m_neighbours != nullptr; }
     int blockOfNode(int32_t id) const;
-    // First id of each band block, then the node count (see above).
-    std::vector<int32_t> bandBorders() const;
     void partitionBand(int block);
     // New record {a, b} entered into m_boundary and m_pending (under m_lock)
     // once it holds arcs; null when storage ran out (m_failed is then set).
@@ -165,9 +148,10 @@ class ParallelGC {
     blockEdges*& boundary(int a, int b) { return m_boundary[a * m_blockCount + b]; }
     void restoreRecord(blockEdges* record);
     void removePending(blockEdges* record);
-    // Runs every entry on a team (see above) and returns when all are done;
-    // a team smaller than the entries (a nested call, a thread limit) has
-    // its threads take one entry after another.
+    // Runs every entry, one per thread of a team (or of POSIX threads, see
+    // above) and returns when all are done. A smaller team (a nested call, a
+    // thread limit) takes the entries in turn; a POSIX thread that cannot
+    // start has its entry run on the calling thread.
     void runThreads(void* (*entry)(void*), std::vector<threadArg>& args);
     void solveSerially();
 
@@ -187,7 +171,6 @@ class ParallelGC {
     int32_t m_blocksPerCol;
     int32_t m_blockWidth;   // grid: columns per block; band: ids per block
     int32_t m_blockHeight;  // grid: rows per block
-    std::vector<int32_t> m_bandStarts;  // band: bandBorders()
     sem_t m_lock;
     std::vector<blockEdges*> m_pending;  // stored records not yet merged, in order of entry
     std::vector<threadArg> m_args;
