@@ -15,7 +15,7 @@ namespace {
 void assignAll(const std::vector<pixelVal>& samples, const ZORVSEColorModel& model,
                int32_t* labels) {
     const int n = static_cast<int>(samples.size());
-    parallelFor(teamFor(n, kGrainHeavy), 0, n,
+    parallelFor(teamFor(n, kGrainMixture), 0, n,
                 [&](int i) { labels[i] = model.assignCluster(samples[i]); });
 }
 

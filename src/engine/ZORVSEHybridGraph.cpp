@@ -201,7 +201,7 @@ int ZORVSEHybrid::constructGraphZORV_Whole_Image() {
     // 1. T-links: hard labels to their terminal, the rest from the models,
     // kept for a later re-solve (see updateGraph).
     TerminalLinks* unscaled = m_links.data();
-    parallelFor(teamFor(int64_t{W} * H, kGrainHeavy), 0, H, [&](int y) {
+    parallelFor(teamFor(int64_t{W} * H, kGrainMixture), 0, H, [&](int y) {
         for (int x = 0; x < W; ++x) {
             const int node = y * W + x;
             const TerminalLinks links = terminalLinks(x, y);
@@ -276,7 +276,7 @@ void ZORVSEHybrid::updateGraph() {
     auto net = [](const TerminalLinks& links, float factor) {
         return links.source * factor - links.sink * factor;
     };
-    parallelFor(teamFor(int64_t{W} * H, stale ? kGrainHeavy : kGrainCheap), 0, H, [&](int y) {
+    parallelFor(teamFor(int64_t{W} * H, stale ? kGrainMixture : kGrainCheap), 0, H, [&](int y) {
         for (int x = 0; x < W; ++x) {
             const int node = y * W + x;
             const float was = net(unscaled[node], before);

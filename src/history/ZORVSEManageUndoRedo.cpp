@@ -33,11 +33,6 @@ bool ZORVSEManageUndoRedo::m_untouched = false;
 IplImage* ZORVSEManageUndoRedo::m_recent = nullptr;
 int32_t ZORVSEManageUndoRedo::m_recentSlot = -1;
 
-void ZORVSEManageUndoRedo::forgetRecent() {
-    if (m_recent != nullptr) cvReleaseImage(&m_recent);
-    m_recentSlot = -1;
-}
-
 void ZORVSEManageUndoRedo::keepRecent(int slot, const IplImage* mask, bool binary) {
     m_recentSlot = -1;
     if (m_recent == nullptr) {
@@ -83,14 +78,25 @@ void ZORVSEManageUndoRedo::allocate() {
 }
 
 void ZORVSEManageUndoRedo::deallocate() {
-    forgetRecent();
-    if (m_bitPlane != nullptr) {
-        delete[] m_bitPlane[0];
-        delete[] m_bitPlane;
-        m_bitPlane = nullptr;
-    }
+    if (const std::function<void()> release = takeStore()) release();
+}
+
+std::function<void()> ZORVSEManageUndoRedo::takeStore() {
+    IplImage* recent = m_recent;
+    uint32_t** columns = m_bitPlane;
+    m_recent = nullptr;
+    m_recentSlot = -1;
+    m_bitPlane = nullptr;
     width = height = 0;
     m_bottom = m_current = m_top = 0;
+    if (recent == nullptr && columns == nullptr) return {};
+    return [recent, columns]() mutable {
+        if (recent != nullptr) cvReleaseImage(&recent);
+        if (columns != nullptr) {
+            delete[] columns[0];
+            delete[] columns;
+        }
+    };
 }
 
 void ZORVSEManageUndoRedo::reset() {

@@ -18,6 +18,7 @@
 #include <opencv2/core/core_c.h>
 
 #include <cstdint>
+#include <functional>
 
 class ZORVSEManageUndoRedo {
   public:
@@ -35,6 +36,9 @@ class ZORVSEManageUndoRedo {
     static void allocate();
     // Releases the store; indices and geometry become 0.
     static void deallocate();
+    // As deallocate, but the store is handed back: the returned function
+    // releases it (empty when there was none).
+    static std::function<void()> takeStore();
     // Empties the ring, keeping the store.
     static void reset();
 
@@ -84,5 +88,4 @@ class ZORVSEManageUndoRedo {
     static int32_t m_recentSlot;
     // Takes mask as slot's copy; `binary` when it holds only 0 and 255.
     static void keepRecent(int slot, const IplImage* mask, bool binary);
-    static void forgetRecent();
 };

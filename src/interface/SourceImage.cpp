@@ -1,5 +1,6 @@
 // Loading, returning and tearing down the picture and the engine.
 #include <cstdint>
+#include <functional>
 
 #include "EntryGuard.h"
 #include "GestureCancel.h"
@@ -8,6 +9,7 @@
 #include "ZORVSEInterfaceState.h"
 #include "ZORVSEManageUndoRedo.h"
 #include "ZORVSEMarker.h"
+#include "ZORVSEReleaseAside.h"
 #include "ZORVSETeam.h"
 #include "ZORVSE_Lib.h"
 
@@ -119,8 +121,16 @@ extern "C" int deinitSegmentation(void) {
         // A gesture set for this picture must not reach a later one.
         freeLocalBuffers();
         releaseContourStorage();
+        // The picture's buffers go back to the system aside: a new picture
+        // need not wait for them.
+        std::function<void()> pictures = ZORVSEMarker::takePictures();
+        std::function<void()> store = ZORVSEManageUndoRedo::takeStore();
+        if (pictures || store)
+            ZORV_ReleaseAside([pictures, store] {
+                if (pictures) pictures();
+                if (store) store();
+            });
         ZORVSEMarker::dellocator();
-        ZORVSEManageUndoRedo::deallocate();
         destroyEngine();
         g_newCut = false;
         return 0;

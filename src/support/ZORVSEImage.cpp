@@ -6,6 +6,7 @@
 #include <opencv2/core.hpp>
 
 #include "ZORVSELog.h"
+#include "ZORVSEMemory.h"
 
 bool ZORV_ImageSizeFits(int width, int height, int channels) {
     if (width <= 0 || height <= 0 || channels <= 0) return false;
@@ -31,7 +32,11 @@ IplImage* ZORV_CreateImage(int width, int height, int depth, int channels, const
         return nullptr;
     }
     try {
-        return cvCreateImage(cvSize(width, height), depth, channels);
+        IplImage* image = cvCreateImage(cvSize(width, height), depth, channels);
+        // Picture-size buffers are written whole soon after: huge pages save
+        // most of their page faults, and their release most of its work.
+        ZORV_AdviseHugePages(image->imageData, static_cast<unsigned long>(image->imageSize));
+        return image;
     } catch (const cv::Exception& e) {
         ZORV_LogPrint(ZORV_LOG_ERROR, ZORV_TAG_ERROR, "%s: cannot create a %d x %d image: %s",
                       function, width, height, e.what());

@@ -36,14 +36,21 @@ void ZORVSEMarker::initializer() {
 }
 
 void ZORVSEMarker::dellocator() {
-    ZORV_ReleaseImage(&m_srcImage);
-    ZORV_ReleaseImage(&m_labelImage);
-    ZORV_ReleaseImage(&m_originalImage);
-    ZORV_ReleaseImage(&m_prevResult);
-    ZORV_ReleaseImage(&m_paintMemory);
-    ZORV_ReleaseImage(&m_texHor);
-    ZORV_ReleaseImage(&m_texVer);
+    if (const std::function<void()> release = takePictures()) release();
     currentStroke.points.clear();
+}
+
+std::function<void()> ZORVSEMarker::takePictures() {
+    std::vector<IplImage*> pictures;
+    for (IplImage** picture : {&m_srcImage, &m_labelImage, &m_originalImage, &m_prevResult,
+                               &m_paintMemory, &m_texHor, &m_texVer}) {
+        if (*picture != nullptr) pictures.push_back(*picture);
+        *picture = nullptr;
+    }
+    if (pictures.empty()) return {};
+    return [pictures]() mutable {
+        for (IplImage*& picture : pictures) ZORV_ReleaseImage(&picture);
+    };
 }
 
 void ZORVSEMarker::resetMarkers() {

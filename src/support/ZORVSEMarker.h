@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "ZORVSELabels.h"
@@ -47,6 +48,9 @@ class ZORVSEMarker {
     // Releases every picture of the record that is set and empties the stroke
     // points (their capacity is kept).
     static void dellocator();
+    // Takes every picture of the record out of it (the pointers become null)
+    // and returns what releases them (empty when none was set).
+    static std::function<void()> takePictures();
     // Releases the label image, previous result and paint memory, empties the stroke points,
     // clears the flags, m_noiseLevel = 0.1. strokeType keeps its value.
     static void resetMarkers();

@@ -22,6 +22,11 @@
 constexpr int64_t kGrainCheap = 262144;
 // Work that costs tens of nanoseconds a unit (colour models, graph links).
 constexpr int64_t kGrainHeavy = 16384;
+// Work that evaluates the colour models' mixtures, five exponentials a model
+// and a unit (a terminal link takes both models and two logarithms, about a
+// tenth of a microsecond): a working region of 58 000 pixels kept three
+// threads busy for 2 ms at kGrainHeavy.
+constexpr int64_t kGrainMixture = 4096;
 
 // Threads for `work` units at `grain` units a thread: 1 .. maxThreads().
 inline int teamFor(int64_t work, int64_t grain) {
