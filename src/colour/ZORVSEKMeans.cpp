@@ -1,5 +1,7 @@
 #include "ZORVSEKMeans.h"
 
+#include <pthread.h>
+
 #include <cassert>
 #include <cfloat>
 #include <cmath>
@@ -82,8 +84,8 @@ void* findMinDistance(void* argument) {
     const int begin = arg.thread * q;
     const int end = arg.thread == T - 1 ? arg.n : begin + q;
 
-    // The quarter's column is gathered into locals and written back once:
-    // the sums stay in registers through the loop.
+    // The thread's column is gathered into locals and written back once, so
+    // the four threads do not contend for the cache lines they share.
     double sums[K][3], counts[K];
     for (int j = 0; j < K; ++j) {
         for (int r = 0; r < 3; ++r) sums[j][r] = arg.sums[(j * T + arg.thread) * 3 + r];
@@ -120,21 +122,23 @@ void* findMinDistance(void* argument) {
 
 namespace {
 
-// One assignment pass over all samples, quarter by quarter on the calling
-// thread. Each quarter keeps partial sums of its own, reduced in quarter
-// order, so the sums are those of four threads, one a quarter. A thread
-// started for each quarter and pass cost more than the pass itself: ten
-// passes over the 49 000 foreground samples of a 12 MP box took 3-5 ms on
-// four threads each and 2-3 ms here, and 9-27 ms against 2-3 on a loaded
-// machine. (The two models of a first cut train side by side already.)
+// One assignment pass over all samples on four threads. A thread that
+// cannot be created has its quarter done here, so every sample is assigned.
 void assignAll(kMeansThreadArg (&args)[T]) {
-    for (int t = 0; t < T; ++t) findMinDistance(&args[t]);
+    pthread_t threads[T];
+    bool started[T];
+    for (int t = 0; t < T; ++t) {
+        started[t] = pthread_create(&threads[t], nullptr, findMinDistance, &args[t]) == 0;
+        if (!started[t]) findMinDistance(&args[t]);
+    }
+    for (int t = 0; t < T; ++t)
+        if (started[t]) pthread_join(threads[t], nullptr);
 }
 
 }  // namespace
 
-int k_means(const double* data, int32_t* labels, int n, double tolerance, int maxIterations) {
-    if (n < 1) return 0;
+void k_means(const double* data, int32_t* labels, int n, double tolerance, int maxIterations) {
+    if (n < 1) return;
     int32_t seeds[K];
     chooseCentersKMeanspp(data, n, K, seeds);
 
@@ -183,5 +187,4 @@ int k_means(const double* data, int32_t* labels, int n, double tolerance, int ma
         if (std::fabs(error - previousError) <= tolerance || iteration >= maxIterations) break;
         previousError = error;
     }
-    return iteration;
 }

@@ -1,6 +1,5 @@
 // Five-way Lloyd k-means over three-valued samples, with a deterministic
-// k-means++ seeding and an assignment step split into four quarters, each
-// with partial sums of its own.
+// k-means++ seeding and an assignment step split over four POSIX threads.
 //
 // The sample matrix is n rows of three doubles (ch0, ch1, ch2), row-major.
 #pragma once
@@ -11,7 +10,7 @@
 constexpr int kKMeansClusters = 5;
 constexpr int kKMeansThreads = 4;
 
-// What the assignment of one quarter reads and writes during one pass. It
+// What one assignment thread reads and writes during one pass. The thread
 // writes only labels[begin, end) of its quarter and its own column
 // (index `thread`) of the partial results; everything else is read only.
 struct kMeansThreadArg {
@@ -20,11 +19,11 @@ struct kMeansThreadArg {
     int32_t* labels;        // n cluster indices
     int32_t n;
     // sums[(cluster * 4 + thread) * 3 + r]: sum of value r of the samples the
-    // quarter assigned to the cluster.
+    // thread assigned to the cluster.
     double* sums;
     double* counts;  // counts[cluster * 4 + thread]
     double* errors;  // errors[thread]: sum of the winning squared distances
-    int32_t thread;  // the quarter, 0..3
+    int32_t thread;  // 0..3
 };
 
 // Chooses k seed indices into the n samples by k-means++: the first from
@@ -35,9 +34,8 @@ struct kMeansThreadArg {
 // trainings may run at once. With n < 1 every seed is 0.
 void chooseCentersKMeanspp(const double* data, int n, int k, int32_t* seeds);
 
-// One quarter's assignment: assigns samples [thread*q, thread*q + q) to
-// their nearest centre (ties to the lower index), with q = n / 4; quarter 3
-// takes [3q, n).
+// Thread entry: assigns samples [thread*q, thread*q + q) to their nearest
+// centre (ties to the lower index), with q = n / 4; thread 3 takes [3q, n).
 // Adds each sample into its cluster's partial sums. Returns null.
 void* findMinDistance(void* arg);
 
@@ -45,7 +43,6 @@ void* findMinDistance(void* arg);
 // labels. Passes stop when the total squared error changes by at most
 // `tolerance` from the previous pass, or after `maxIterations` passes. An
 // empty cluster keeps its centre and takes back the sample that seeded it.
-// Each pass assigns the four quarters in turn on the calling thread and
-// reduces their partial sums in quarter order. Returns the passes run;
-// does nothing for n < 1 (and returns 0).
-int k_means(const double* data, int32_t* labels, int n, double tolerance, int maxIterations);
+// Each pass runs four threads; a thread that cannot be started has its
+// quarter assigned on the calling thread. Does nothing for n < 1.
+void k_means(const double* data, int32_t* labels, int n, double tolerance, int maxIterations);

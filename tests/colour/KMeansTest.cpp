@@ -1,4 +1,4 @@
-// The k-means++ seeding, the assignment of a quarter and the k-means loop.
+// The k-means++ seeding, the four-thread assignment pass and the k-means loop.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,8 +32,8 @@ std::vector<pixelVal> blobs() {
     return s;
 }
 
-// The quarter that holds sample i: quarters of n / 4 samples, the last one
-// taking the remainder.
+// The assignment thread that owns sample i: quarters of n / 4 samples, the
+// last thread taking the remainder.
 int quarterOf(int i, int n) {
     const int q = n / T;
     return q == 0 ? T - 1 : std::min(i / q, T - 1);
@@ -43,9 +43,10 @@ class KMeans : public ::testing::Test {
   protected:
     void SetUp() override { seams::reset(); }
     void TearDown() override { seams::reset(); }
+    int passes() const { return seams::threadStartAttempts / T; }
 };
 
-TEST_F(KMeans, QuartersCoverEverySampleOnce) {
+TEST_F(KMeans, AssignmentThreadsCoverEverySampleOnce) {
     const int sizes[] = {1, 3, 4, 5, 7, 8, 13};
     const double centres[K * 3] = {0, 0, 0, 2, 0, 0, 4, 0, 0, 6, 0, 0, 8, 0, 0};
     for (const int n : sizes) {
@@ -109,10 +110,10 @@ TEST(SeededDraw, IsTheFirstRandAfterSrand) {
 TEST_F(KMeans, FiveIdenticalSamplesEndInClustersZeroAndFour) {
     std::vector<double> data = matrixOf(std::vector<pixelVal>(5, pixelVal{10, 20, 30}));
     std::vector<int32_t> labels(5, -1);
-    const int passes = k_means(data.data(), labels.data(), 5, 0.0, 10);
+    k_means(data.data(), labels.data(), 5, 0.0, 10);
     // All go to cluster 0; sample 0 seeds the empty clusters 1..4 and ends in 4.
     EXPECT_EQ(labels, (std::vector<int32_t>{4, 0, 0, 0, 0}));
-    EXPECT_EQ(passes, 2);  // the second pass repeats the error 0
+    EXPECT_EQ(passes(), 2);  // the second pass repeats the error 0
 }
 
 // Sequential Lloyd iteration with the same seeding, partial sums and stop
@@ -180,16 +181,32 @@ TEST_F(KMeans, MatchesSequentialLloydAndStopsWhenErrorRepeats) {
         SCOPED_TRACE(c.name);
         int expectedPasses = 0;
         const auto expected = referenceKMeans(data, c.tolerance, c.maxIterations, expectedPasses);
+        seams::reset();
         std::vector<int32_t> labels(n, -1);
-        const int passes = k_means(data.data(), labels.data(), n, c.tolerance, c.maxIterations);
+        k_means(data.data(), labels.data(), n, c.tolerance, c.maxIterations);
         EXPECT_EQ(labels, expected);
-        EXPECT_EQ(passes, expectedPasses);
+        EXPECT_EQ(passes(), expectedPasses);
     }
     // The driver's run converges by a repeated error, not by the cap.
     int driverPasses = 0;
     referenceKMeans(data, 0.0, 10, driverPasses);
     EXPECT_GT(driverPasses, 2);
     EXPECT_LT(driverPasses, 10);
+}
+
+TEST_F(KMeans, ThreadThatCannotStartHasItsQuarterDoneByCaller) {
+    const std::vector<double> data = matrixOf(blobs());
+    const int n = static_cast<int>(data.size() / 3);
+    std::vector<int32_t> expected(n, -1);
+    k_means(data.data(), expected.data(), n, 0.0, 10);
+    for (const unsigned mask : {0x4u, 0x1u, 0xFu}) {
+        SCOPED_TRACE(mask);
+        seams::reset();
+        seams::failingThreadMask = mask;
+        std::vector<int32_t> labels(n, -1);
+        k_means(data.data(), labels.data(), n, 0.0, 10);
+        EXPECT_EQ(labels, expected);
+    }
 }
 
 }  // namespace
