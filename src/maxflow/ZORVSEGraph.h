@@ -172,6 +172,9 @@ class ZORVSEGraph {
     // sink side is exactly the nodes that reach the sink in the residual graph.
     // Stops early, with the flow pushed so far and ZORVSEMarker::m_exitApp set,
     // when that flag is set or the request timer g_cancelTimer passes 10000 ms.
+    // The serial solve first pushes every two-arc path source -> i -> j ->
+    // sink (unless the request is over already), then searches as
+    // maxflowInit and maxFlowSerialCall do.
     float maxFlow();
     // Builds the initial trees from the terminal capacities and makes the
     // border slots absent (see sealBorders). Queues every terminal-connected
@@ -303,6 +306,11 @@ class ZORVSEGraph {
     struct TableTopology;
     template <class Topology>
     float solve(const Topology& topology);
+    // Pushes the flow of every path source -> i -> j -> sink at once.
+    template <class Topology>
+    void pushShortPaths(const Topology& topology);
+    // Roots and free nodes from the terminal values; queues the roots.
+    void initTrees();
     template <class Topology>
     void adoptSourceOrphan(const Topology& topology, int32_t o);
     template <class Topology>

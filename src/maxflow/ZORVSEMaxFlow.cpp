@@ -181,8 +181,54 @@ float ZORVSEGraph::maxFlow() {
         }
         if (parallel) return parallel->maxFlow();
     }
-    maxflowInit();
+    m_flow += takeFolding();
+    if (m_nodes != nullptr && m_caps != nullptr) {
+        sealBorders();
+        // A request that is over already gets no more than its first step.
+        if (!cancelled() && !RequestClock().expired()) {
+            if (m_neighbours != nullptr)
+                pushShortPaths(TableTopology{m_neighbours});
+            else
+                pushShortPaths(GridTopology{*this});
+        }
+        initTrees();
+    }
     return maxFlowSerialCall();
+}
+
+// Every source -> i -> j -> sink path is augmented in one sweep in id order
+// (i's arcs in scan order) before the trees are built. The search would find
+// these paths first anyway, each with an augmentation and the adoption of the
+// root it empties; here they cost a test per arc. Each push saturates the
+// smallest of the three, which becomes exactly 0. After the sweep no such
+// path is left: a node's terminal value only ever moves toward 0.
+template <class Topology>
+void ZORVSEGraph::pushShortPaths(const Topology& topology) {
+    nodes* const N = m_nodes;
+    float* const C = m_caps;
+    float pushed = 0.0f;
+    for (int32_t i = 0; i < m_nodeCount; ++i) {
+        float t = N[i].trCap;
+        if (!(t > 0)) continue;
+#pragma GCC unroll 8
+        for (int k = 0; k < 8; ++k) {
+            const int32_t e = topology.arc(i, k);
+            const float c = C[e];
+            if (!(c > 0)) continue;
+            const int32_t j = topology.node(i, k);
+            const float d = N[j].trCap;
+            if (!(d < 0)) continue;
+            const float f = std::min(std::min(t, -d), c);
+            C[e] = c - f;
+            C[e ^ 1] += f;
+            N[j].trCap = d + f;
+            t -= f;
+            pushed += f;
+            if (t == 0) break;
+        }
+        N[i].trCap = t;
+    }
+    m_flow += pushed;
 }
 
 void ZORVSEGraph::prepareBlocks() {
@@ -230,6 +276,10 @@ void ZORVSEGraph::maxflowInit() {
     m_flow += takeFolding();
     if (m_nodes == nullptr || m_caps == nullptr) return;
     sealBorders();
+    initTrees();
+}
+
+void ZORVSEGraph::initTrees() {
     for (int32_t i = 0; i < m_nodeCount; ++i) {
         const float trCap = m_nodes[i].trCap;
         if (trCap > 0) {
