@@ -13,6 +13,7 @@
 
 #include "ParallelGC.h"
 #include "ZORVSEGraph.h"
+#include "ZORVSEGraphTopology.h"
 #include "ZORVSELog.h"
 #include "ZORVSEMarker.h"
 #include "ZORVSETimer.h"
@@ -153,22 +154,6 @@ class PathRecord {
 
 }  // namespace
 
-// Neighbours of a grid node: fixed offsets.
-struct ZORVSEGraph::GridTopology {
-    const ZORVSEGraph& g;
-    int32_t arc(int32_t i, int k) const { return 8 * i + g.m_scanArc[k]; }
-    int32_t node(int32_t i, int k) const { return i + g.m_scanNode[k]; }
-};
-
-// Neighbours of a band-graph node: the table (see ZORVSEGraph.h).
-struct ZORVSEGraph::TableTopology {
-    const int32_t* table;
-    int32_t arc(int32_t i, int k) const {
-        return k < 4 ? 8 * i + 2 * k : 8 * table[8 * i + k] + 2 * k - 7;
-    }
-    int32_t node(int32_t i, int k) const { return table[8 * i + k]; }
-};
-
 float ZORVSEGraph::maxFlow() {
     const int blocks = ParallelGC::usableBlocks(*this, m_numBlocks);
     if (blocks >= 2) {
@@ -185,50 +170,10 @@ float ZORVSEGraph::maxFlow() {
     if (m_nodes != nullptr && m_caps != nullptr) {
         sealBorders();
         // A request that is over already gets no more than its first step.
-        if (!cancelled() && !RequestClock().expired()) {
-            if (m_neighbours != nullptr)
-                pushShortPaths(TableTopology{m_neighbours});
-            else
-                pushShortPaths(GridTopology{*this});
-        }
+        if (!cancelled() && !RequestClock().expired()) pushShortPaths();
         initTrees();
     }
     return maxFlowSerialCall();
-}
-
-// Every source -> i -> j -> sink path is augmented in one sweep in id order
-// (i's arcs in scan order) before the trees are built. The search would find
-// these paths first anyway, each with an augmentation and the adoption of the
-// root it empties; here they cost a test per arc. Each push saturates the
-// smallest of the three, which becomes exactly 0. After the sweep no such
-// path is left: a node's terminal value only ever moves toward 0.
-template <class Topology>
-void ZORVSEGraph::pushShortPaths(const Topology& topology) {
-    nodes* const N = m_nodes;
-    float* const C = m_caps;
-    float pushed = 0.0f;
-    for (int32_t i = 0; i < m_nodeCount; ++i) {
-        float t = N[i].trCap;
-        if (!(t > 0)) continue;
-#pragma GCC unroll 8
-        for (int k = 0; k < 8; ++k) {
-            const int32_t e = topology.arc(i, k);
-            const float c = C[e];
-            if (!(c > 0)) continue;
-            const int32_t j = topology.node(i, k);
-            const float d = N[j].trCap;
-            if (!(d < 0)) continue;
-            const float f = std::min(std::min(t, -d), c);
-            C[e] = c - f;
-            C[e ^ 1] += f;
-            N[j].trCap = d + f;
-            t -= f;
-            pushed += f;
-            if (t == 0) break;
-        }
-        N[i].trCap = t;
-    }
-    m_flow += pushed;
 }
 
 void ZORVSEGraph::prepareBlocks() {
