@@ -195,7 +195,7 @@ class ZORVSEGraph {
     // Before the trees are built (after sealBorders): pushes the flow of
     // every path source -> i -> j -> sink, then of the paths source -> i ->
     // m -> j -> sink through the nodes whose terminal value that used up.
-    // Uses the orphan queue, which must be empty, and leaves it empty.
+    // Lists the nodes in the orphan queue and leaves it empty.
     void pushShortPaths();
     // Grows, augments and adopts until no active node is left or the request
     // is cancelled or timed out; returns the flow.

@@ -2,7 +2,7 @@
 // finds these paths first anyway, each with a tree growth step, an
 // augmentation and the adoption of the root it empties; a sweep in node
 // order finds them with a few tests per arc, on memory it reads in order.
-// The flow is a valid preflow of the same network, so the search then finds
+// What it pushes is a flow of the same network, so the search then finds
 // the same maximum flow value and the same minimum cut.
 #include <algorithm>
 #include <cstdint>
@@ -27,7 +27,7 @@ void ZORVSEGraph::pushShortPaths(const Topology& topology) {
     //    order. A node's terminal value only moves toward 0, so none is left
     //    after the sweep. Each push saturates the least of its three values,
     //    which becomes exactly 0; a node whose terminal value does is listed
-    //    (in the orphan queue, empty before the search) for step 2.
+    //    (in the orphan queue) for step 2.
     for (int32_t i = 0; i < m_nodeCount; ++i) {
         float t = N[i].trCap;
         if (!(t > 0)) continue;
