@@ -441,7 +441,7 @@ int main(int argc, char** argv) {
         allOk = allOk && r.ok;
         char size[32];
         std::snprintf(size, sizeof size, "%dx%d", r.w, r.h);
-        std::printf("%-24s %9s | %9.4f %9.4f | %9.4f %9.4f | %6.3f | %16.4f %16.4f %16.4f | %s%s\n",
+        std::printf("%-24s %9s | %9.6f %9.6f | %9.6f %9.6f | %6.3f | %16.4f %16.4f %16.4f | %s%s\n",
                     r.name.c_str(), size, r.oursBuild, r.oursSolve, r.peerBuild, r.peerSolve, ratio,
                     r.oursCut, r.peerCut, r.reference, r.ok ? "yes" : "NO",
                     in.reference < 0 ? " (ref: peer in double)" : "");

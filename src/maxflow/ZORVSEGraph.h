@@ -172,6 +172,9 @@ class ZORVSEGraph {
     // sink side is exactly the nodes that reach the sink in the residual graph.
     // Stops early, with the flow pushed so far and ZORVSEMarker::m_exitApp set,
     // when that flag is set or the request timer g_cancelTimer passes 10000 ms.
+    // The serial solve first pushes along the shortest paths (see
+    // pushShortPaths; not when the request is over already), then searches
+    // as maxflowInit and maxFlowSerialCall do.
     float maxFlow();
     // Builds the initial trees from the terminal capacities and makes the
     // border slots absent (see sealBorders). Queues every terminal-connected
@@ -189,6 +192,11 @@ class ZORVSEGraph {
     // arc 8i + scanArc(k), head i + scanNode(k).
     int32_t scanArc(int k) const { return m_scanArc[k]; }
     int32_t scanNode(int k) const { return m_scanNode[k]; }
+    // Before the trees are built (after sealBorders): pushes the flow of
+    // every path source -> i -> j -> sink, then of the paths source -> i ->
+    // m -> j -> sink through the nodes whose terminal value that used up.
+    // Lists the nodes in the orphan queue and leaves it empty.
+    void pushShortPaths();
     // Grows, augments and adopts until no active node is left or the request
     // is cancelled or timed out; returns the flow.
     float maxFlowSerialCall();
@@ -303,6 +311,10 @@ class ZORVSEGraph {
     struct TableTopology;
     template <class Topology>
     float solve(const Topology& topology);
+    template <class Topology>
+    void pushShortPaths(const Topology& topology);
+    // Roots and free nodes from the terminal values; queues the roots.
+    void initTrees();
     template <class Topology>
     void adoptSourceOrphan(const Topology& topology, int32_t o);
     template <class Topology>

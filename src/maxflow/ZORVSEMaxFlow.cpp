@@ -13,6 +13,7 @@
 
 #include "ParallelGC.h"
 #include "ZORVSEGraph.h"
+#include "ZORVSEGraphTopology.h"
 #include "ZORVSELog.h"
 #include "ZORVSEMarker.h"
 #include "ZORVSETimer.h"
@@ -153,22 +154,6 @@ class PathRecord {
 
 }  // namespace
 
-// Neighbours of a grid node: fixed offsets.
-struct ZORVSEGraph::GridTopology {
-    const ZORVSEGraph& g;
-    int32_t arc(int32_t i, int k) const { return 8 * i + g.m_scanArc[k]; }
-    int32_t node(int32_t i, int k) const { return i + g.m_scanNode[k]; }
-};
-
-// Neighbours of a band-graph node: the table (see ZORVSEGraph.h).
-struct ZORVSEGraph::TableTopology {
-    const int32_t* table;
-    int32_t arc(int32_t i, int k) const {
-        return k < 4 ? 8 * i + 2 * k : 8 * table[8 * i + k] + 2 * k - 7;
-    }
-    int32_t node(int32_t i, int k) const { return table[8 * i + k]; }
-};
-
 float ZORVSEGraph::maxFlow() {
     const int blocks = ParallelGC::usableBlocks(*this, m_numBlocks);
     if (blocks >= 2) {
@@ -181,7 +166,13 @@ float ZORVSEGraph::maxFlow() {
         }
         if (parallel) return parallel->maxFlow();
     }
-    maxflowInit();
+    m_flow += takeFolding();
+    if (m_nodes != nullptr && m_caps != nullptr) {
+        sealBorders();
+        // A request that is over already gets no more than its first step.
+        if (!cancelled() && !RequestClock().expired()) pushShortPaths();
+        initTrees();
+    }
     return maxFlowSerialCall();
 }
 
@@ -230,6 +221,10 @@ void ZORVSEGraph::maxflowInit() {
     m_flow += takeFolding();
     if (m_nodes == nullptr || m_caps == nullptr) return;
     sealBorders();
+    initTrees();
+}
+
+void ZORVSEGraph::initTrees() {
     for (int32_t i = 0; i < m_nodeCount; ++i) {
         const float trCap = m_nodes[i].trCap;
         if (trCap > 0) {
