@@ -35,7 +35,7 @@ class EdgeCostTable {
 
   private:
     static constexpr int64_t kFewestEntries = 64;
-    static constexpr int64_t kMostEntries = 16384;
+    static constexpr int64_t kMostEntries = 4096;
     int m_entries;
     std::vector<double> m_cost;  // side steps, then diagonal steps
 };
