@@ -16,7 +16,8 @@ class EdgeCostTable {
     // The table grows with the picture up to kMostEntries per step length,
     // so that filling it stays a small part of the search.
     EdgeCostTable(double a, int64_t pixels)
-        : m_entries(static_cast<int>(std::min<int64_t>(kMostEntries, std::max<int64_t>(kFewestEntries, pixels / 4)))),
+        : m_entries(static_cast<int>(
+              std::min<int64_t>(kMostEntries, std::max<int64_t>(kFewestEntries, pixels / 4)))),
           m_cost(2 * static_cast<size_t>(m_entries)) {
         for (int c2 = 0; c2 < m_entries; ++c2) {
             m_cost[c2] = edgeCostOfSquares(1.0, c2, a);

@@ -179,8 +179,7 @@ class SearchHeap {
             const int64_t c64 = 2 * static_cast<int64_t>(i);
             if (c64 > last) break;
             const int32_t c = static_cast<int32_t>(c64);
-            const int32_t m =
-                c + static_cast<int32_t>((c < last) & (keys[c] > keys[c + 1]));
+            const int32_t m = c + static_cast<int32_t>((c < last) & (keys[c] > keys[c + 1]));
             if (!(key > keys[m])) break;
             place(i, cells[m].id, keys[m]);
             i = m;
