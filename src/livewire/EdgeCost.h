@@ -10,14 +10,23 @@
 // The double nearest to one third.
 constexpr double kOneThird = 1.0 / 3.0;
 
-// sqrt(a * D2 + (1 - a) * (1/3) * C2) for BGR bytes p and q, D2 the squared
-// step length. Evaluated in exactly this order.
-inline double edgeCost(const unsigned char* p, const unsigned char* q, double d2, double a) {
+// C2, the sum of the squared differences of BGR bytes p and q.
+inline int colourDistance2(const unsigned char* p, const unsigned char* q) {
     const int d0 = int(p[0]) - int(q[0]);
     const int d1 = int(p[1]) - int(q[1]);
     const int d2c = int(p[2]) - int(q[2]);
-    const int c2 = d0 * d0 + d1 * d1 + d2c * d2c;
+    return d0 * d0 + d1 * d1 + d2c * d2c;
+}
+
+// sqrt(a * D2 + (1 - a) * (1/3) * C2), D2 the squared step length.
+// Evaluated in exactly this order.
+inline double edgeCostOfSquares(double d2, int c2, double a) {
     return std::sqrt(a * d2 + (1 - a) * kOneThird * double(c2));
+}
+
+// The cost of the edge between BGR bytes p and q.
+inline double edgeCost(const unsigned char* p, const unsigned char* q, double d2, double a) {
+    return edgeCostOfSquares(d2, colourDistance2(p, q), a);
 }
 
 // Which side of the object a label code stands for; an edge joining a

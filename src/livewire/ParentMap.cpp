@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "EdgeCost.h"
+#include "EdgeCostTable.h"
 #include "InputChecks.h"
 #include "LivewireNode.h"
 #include "PixelBuffer.h"
@@ -26,23 +27,21 @@ bool checkSearchInput(IplImage* image, IplImage* labels, int row, int column) {
 
 // The per-pixel state of one search, in raster order. No record per pixel is
 // built: the search reads each edge's cost from the two pixels' bytes when it
-// relaxes that edge (the same function as assign_weight, so the same value).
-// A W x H picture takes 28 bytes a pixel (29 with labels) instead of a node
-// record's 152.
+// relaxes that edge (the same function as assign_weight, so the same value),
+// and a queued pixel's cost from its key in the queue. A W x H picture takes
+// 20 bytes a pixel (21 with labels, 8 more with a cost image) instead of a
+// node record's 152.
 struct SearchState {
     explicit SearchState(int64_t count)
-        : parent(static_cast<size_t>(count)),
-          dist(static_cast<size_t>(count)),
-          queue(static_cast<int32_t>(count)) {}
+        : parent(static_cast<size_t>(count)), queue(static_cast<int32_t>(count)) {}
     std::vector<int32_t> parent;  // the parent map handed to the caller
-    std::vector<double, PixelBufferAllocator<double>> dist;
     std::vector<uint8_t, PixelBufferAllocator<uint8_t>> sides;  // LabelSide per pixel, with labels
     SearchHeap queue;
 };
 
-// Bytes of search state per pixel: parent, cost, queue record, side.
+// Bytes of search state per pixel at most: parent, queue entry, side, cost.
 constexpr uint64_t kStateBytesPerPixel =
-    sizeof(int32_t) + sizeof(double) + sizeof(SearchHeap::Record) + sizeof(uint8_t);
+    sizeof(int32_t) + SearchHeap::kBytesPerEntry + sizeof(uint8_t) + sizeof(double);
 
 // A picture whose search state cannot fit the address space (on a 32-bit
 // target from about 70 million pixels on), or whose ids would not fit an
@@ -57,13 +56,12 @@ int64_t pixelCount(int W, int H) {
     return count;
 }
 
-// Rows [rowBegin, rowEnd) of the state as the search starts: no parent, no
-// cost, each pixel's entry in the queue as pushing every pixel in id order
-// leaves it, and the label side of each pixel.
+// Rows [rowBegin, rowEnd) of the state as the search starts: no parent,
+// each pixel's entry in the queue as pushing every pixel in id order leaves
+// it (no cost yet), and the label side of each pixel.
 void setupRows(IplImage* labels, SearchState& state, int W, int rowBegin, int rowEnd) {
     const int32_t first = rowBegin * W, end = rowEnd * W;
     std::fill(state.parent.begin() + first, state.parent.begin() + end, kNoParent);
-    std::fill(state.dist.begin() + first, state.dist.begin() + end, kNoPathCost);
     state.queue.fillRange(first, end, kNoPathCost);
     if (labels == nullptr) return;
     for (int r = rowBegin; r < rowEnd; ++r) {
@@ -98,13 +96,13 @@ uint32_t insideSlots(bool up, bool down, bool left, bool right) {
 // Pops pixels cheapest first and relaxes their neighbours in slot order; a
 // strictly cheaper path replaces the parent, so of equal-cost paths the first
 // one relaxed stays. The queue pops in the order of the indexed heap of the
-// contract, ties included, so every parent is the contract's. A neighbour
-// whose cost is not above the popped one's is passed over before its edge
-// is costed: edge costs are not negative (or not a number, which never
-// relaxes), so such a relaxation could not be strictly cheaper; this covers
-// every pixel already popped. Once the cheapest queued cost is the
+// contract, ties included, so every parent is the contract's. A queued
+// neighbour's cost is its key; a popped one reads a key below every cost, so
+// the strict test passes it over (edge costs are not negative, or not a
+// number, which never relaxes). Once the cheapest queued cost is the
 // unreached one, every pixel left is unreachable and keeps its initial state.
-void runSearch(IplImage* image, SearchState& state, int32_t seed, double a) {
+// Each pixel's final cost goes to `costs` as it is popped, when given.
+void runSearch(IplImage* image, SearchState& state, int32_t seed, double a, double* costs) {
     const int W = image->width;
     const int H = image->height;
     const int channels = image->nChannels;
@@ -112,44 +110,46 @@ void runSearch(IplImage* image, SearchState& state, int32_t seed, double a) {
     const unsigned char* const pixels = reinterpret_cast<const unsigned char*>(image->imageData);
     const uint8_t* const sides = state.sides.empty() ? nullptr : state.sides.data();
     int32_t* const parent = state.parent.data();
-    double* const dist = state.dist.data();
     SearchHeap& queue = state.queue;
     const int32_t count = W * H;
+    const EdgeCostTable edgeCosts(a, count);
 
-    // Per slot: id offset, byte offset and squared step length.
+    // Per slot: id offset, byte offset, squared step length and its place
+    // in the cost table.
     int32_t idOffset[kNeighbourSlots];
     ptrdiff_t byteOffset[kNeighbourSlots];
     double stepLength2[kNeighbourSlots];
+    int tableOffset[kNeighbourSlots];
     for (int k = 0; k < kNeighbourSlots; ++k) {
         idOffset[k] = kSlotRowStep[k] * W + kSlotColStep[k];
         byteOffset[k] = kSlotRowStep[k] * step + kSlotColStep[k] * channels;
         stepLength2[k] = kSlotRowStep[k] * kSlotRowStep[k] + kSlotColStep[k] * kSlotColStep[k];
+        tableOffset[k] = edgeCosts.offset(stepLength2[k]);
     }
 
-    dist[seed] = 0.0;
     parent[seed] = seed;
     queue.lower(seed + 1, 0.0);
     while (!queue.empty()) {
         const Qnode u = queue.pop();
         const double du = u.key;
         if (du == kNoPathCost) break;
+        if (costs != nullptr) costs[u.id] = du;
         const int r = u.id / W, c = u.id % W;
         const unsigned char* const pu = pixels + r * step + static_cast<ptrdiff_t>(c) * channels;
         uint32_t slots = insideSlots(r > 0, r + 1 < H, c > 0, c + 1 < W);
         for (; slots != 0; slots &= slots - 1) {
             const int k = __builtin_ctz(slots);
             const int32_t v = u.id + idOffset[k];
-            const double dv = dist[v];
-            // alt is never below du, so a strictly cheaper alt also means dv
-            // was above du: v is still queued.
-            const double alt = edgeCost(pu, pu + byteOffset[k], stepLength2[k], a) + du;
+            const int32_t slot = queue.position(v);
+            const double dv = queue.keyAt(slot);
+            const int c2 = colourDistance2(pu, pu + byteOffset[k]);
+            const double alt = edgeCosts.cost(tableOffset[k], stepLength2[k], c2, a) + du;
             const bool blocked =
                 sides != nullptr &&
                 edgeBlocked(static_cast<LabelSide>(sides[u.id]), static_cast<LabelSide>(sides[v]));
             if ((alt < dv) & !blocked) {
                 parent[v] = u.id;
-                dist[v] = alt;
-                queue.lower(queue.position(v), alt);
+                queue.lower(slot, alt);
             }
         }
         // While the next pop sifts, fetch the deep heap slots where the first
@@ -188,7 +188,7 @@ std::vector<int32_t> find_parent_info(IplImage* image, IplImage* labels, int row
     SearchState state(pixelCount(W, image->height));
     if (labels != nullptr) state.sides.resize(state.parent.size());
     setupRowsParallel(image, labels, state);
-    runSearch(image, state, row * W + column, a);
+    runSearch(image, state, row * W + column, a, nullptr);
     return std::move(state.parent);
 }
 
@@ -202,7 +202,10 @@ std::vector<int32_t> find_parent_info(IplImage* image, IplImage* labels, int row
     SearchState state(pixelCount(W, H));
     if (labels != nullptr) state.sides.resize(state.parent.size());
     setupRows(labels, state, W, 0, H);
-    runSearch(image, state, row * W + column, a);
-    writeCosts(state.dist.data(), W, H, costImage);
+    // Pixels never popped are unreachable and keep the unreached cost.
+    std::vector<double, PixelBufferAllocator<double>> dist(state.parent.size());
+    std::fill(dist.begin(), dist.end(), kNoPathCost);
+    runSearch(image, state, row * W + column, a, dist.data());
+    writeCosts(dist.data(), W, H, costImage);
     return std::move(state.parent);
 }
