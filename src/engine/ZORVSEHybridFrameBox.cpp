@@ -1,10 +1,12 @@
-// The second cut of a first box that reaches the frame on three sides
-// (ZORVSEFrameBox.h): the same five cuts from the same initial labels, with
-// the band on the ringed side only; the first cut's labels, models and
-// estimates come back when it keeps its place.
+// The second cut of a first box that reaches the frame on one side
+// (ZORVSEFrameSide.h) or on three (ZORVSEFrameBox.h): the same five cuts from
+// the same initial labels, with the band on the ringed sides only. After a
+// three-sided box's second cut, the first cut's labels, models and estimates
+// come back when it keeps its place.
 #include <utility>
 
 #include "ZORVSEFrameBox.h"
+#include "ZORVSEFrameSide.h"
 #include "ZORVSEHybrid.h"
 #include "ZORVSEImage.h"
 #include "ZORVSEMarker.h"
@@ -21,9 +23,25 @@ struct CutState {
 
 }  // namespace
 
+bool ZORVSEHybrid::cutAgainOnRingedSides(const CutStart& start, const BoxLabels& box,
+                                         std::vector<pixelVal>& fgSamples,
+                                         std::vector<pixelVal>& bgSamples) {
+    // The cuts go on in the first cut's network: every later cut changes its
+    // residual network to the new weights anyway, so the first of these does
+    // too, and spares building the network again.
+    m_borderBand = borderBandPixels(m_cropInitLabel, box, frameBoxBandSides(box));
+    cvCopy(m_cropInitLabel, m_cropLabelImage);
+    m_lambda = start.lambda;
+    ZORVSEMarker::m_noiseLevel = start.noiseLevel;
+    ZORVSEMarker::m_isHomogenous = start.homogeneous;
+    return runCuts(fgSamples, bgSamples);
+}
+
 bool ZORVSEHybrid::recutAlongFrame(const CutStart& start, std::vector<pixelVal>& fgSamples,
                                    std::vector<pixelVal>& bgSamples) {
     const BoxLabels box = findBoxLabels(m_cropInitLabel);
+    if (objectLeavesThroughLoneSide(m_cropLabelImage, box))
+        return cutAgainOnRingedSides(start, box, fgSamples, bgSamples);
     if (!objectLeavesThroughFrame(m_cropLabelImage, box)) return true;
     IplImage* bandLabels = cvCloneImage(m_cropLabelImage);
     if (bandLabels == nullptr) return true;
@@ -31,19 +49,12 @@ bool ZORVSEHybrid::recutAlongFrame(const CutStart& start, std::vector<pixelVal>&
     const CutState bandCut{m_fgModel, m_bgModel, m_lambda, ZORVSEMarker::m_noiseLevel,
                            ZORVSEMarker::m_isHomogenous};
 
-    // The second cut starts where the first one did, on a new graph.
     std::vector<int> fullBand = std::move(m_borderBand);
-    m_borderBand = borderBandPixels(m_cropInitLabel, box, frameBoxBandSides(box));
-    cvCopy(m_cropInitLabel, m_cropLabelImage);
-    m_lambda = start.lambda;
-    ZORVSEMarker::m_noiseLevel = start.noiseLevel;
-    ZORVSEMarker::m_isHomogenous = start.homogeneous;
-    const bool allocated = graphSpaceAllocator() != nullptr;
-    if (allocated && !runCuts(fgSamples, bgSamples)) {
+    if (!cutAgainOnRingedSides(start, box, fgSamples, bgSamples)) {
         cvReleaseImage(&bandLabels);
         return false;
     }
-    if (allocated && frameCutWins(bandSeparation, labelSeparation(m_cropLabelImage, box))) {
+    if (frameCutWins(bandSeparation, labelSeparation(m_cropLabelImage, box))) {
         cvReleaseImage(&bandLabels);
         return true;
     }
