@@ -85,10 +85,11 @@ class ZORVSEHybrid {
     bool runCuts(std::vector<pixelVal>& fgSamples, std::vector<pixelVal>& bgSamples);
     // A first box that reaches the frame on one side and whose object
     // reaches the frame line there is cut again with the band on the ringed
-    // sides only, and that cut is kept (ZORVSEFrameSide.h); one that reaches
-    // it on three sides and whose object runs out through one of them is cut
-    // again the same way, and the better separated cut is kept
-    // (ZORVSEFrameBox.h). False when the second cut was cancelled.
+    // sides only, and that cut is kept unless it adds much object away from
+    // that side (ZORVSEFrameSide.h); one that reaches it on three sides and
+    // whose object runs out through one of them is cut again the same way,
+    // and the better separated cut is kept (ZORVSEFrameBox.h). False when
+    // the second cut was cancelled.
     struct CutStart {  // the estimates the five cuts start from
         double lambda;
         double noiseLevel;

@@ -1,8 +1,9 @@
 // The second cut of a first box that reaches the frame on one side
 // (ZORVSEFrameSide.h) or on three (ZORVSEFrameBox.h): the same five cuts from
-// the same initial labels, with the band on the ringed sides only. After a
-// three-sided box's second cut, the first cut's labels, models and estimates
-// come back when it keeps its place.
+// the same initial labels, with the band on the ringed sides only. The first
+// cut's labels, models and estimates come back when it keeps its place: for
+// one side when the second cut adds much object away from that side, for
+// three when the second cut does not separate its labels clearly better.
 #include <utility>
 
 #include "ZORVSEFrameBox.h"
@@ -13,8 +14,11 @@
 
 namespace {
 
-// What a run of the five cuts changes besides the working labels.
+// What a run of the five cuts changes: the working labels (a copy), the
+// band it learned from, the models and the estimates.
 struct CutState {
+    IplImage* labels;
+    std::vector<int> band;
     ZORVSEColorModel fgModel, bgModel;
     double lambda;
     double noiseLevel;
@@ -40,31 +44,32 @@ bool ZORVSEHybrid::cutAgainOnRingedSides(const CutStart& start, const BoxLabels&
 bool ZORVSEHybrid::recutAlongFrame(const CutStart& start, std::vector<pixelVal>& fgSamples,
                                    std::vector<pixelVal>& bgSamples) {
     const BoxLabels box = findBoxLabels(m_cropInitLabel);
-    if (objectLeavesThroughLoneSide(m_cropLabelImage, box))
-        return cutAgainOnRingedSides(start, box, fgSamples, bgSamples);
-    if (!objectLeavesThroughFrame(m_cropLabelImage, box)) return true;
-    IplImage* bandLabels = cvCloneImage(m_cropLabelImage);
-    if (bandLabels == nullptr) return true;
-    const double bandSeparation = labelSeparation(m_cropLabelImage, box);
-    const CutState bandCut{m_fgModel, m_bgModel, m_lambda, ZORVSEMarker::m_noiseLevel,
-                           ZORVSEMarker::m_isHomogenous};
-
-    std::vector<int> fullBand = std::move(m_borderBand);
-    if (!cutAgainOnRingedSides(start, box, fgSamples, bgSamples)) {
-        cvReleaseImage(&bandLabels);
-        return false;
-    }
-    if (frameCutWins(bandSeparation, labelSeparation(m_cropLabelImage, box))) {
-        cvReleaseImage(&bandLabels);
+    const bool loneSide = objectLeavesThroughLoneSide(m_cropLabelImage, box);
+    if (!loneSide && !objectLeavesThroughFrame(m_cropLabelImage, box)) return true;
+    CutState first{cvCloneImage(m_cropLabelImage), std::move(m_borderBand), m_fgModel, m_bgModel,
+                   m_lambda, ZORVSEMarker::m_noiseLevel, ZORVSEMarker::m_isHomogenous};
+    if (first.labels == nullptr) {
+        m_borderBand = std::move(first.band);
         return true;
     }
-    cvCopy(bandLabels, m_cropLabelImage);
-    cvReleaseImage(&bandLabels);
-    m_borderBand = std::move(fullBand);
-    m_fgModel = bandCut.fgModel;
-    m_bgModel = bandCut.bgModel;
-    m_lambda = bandCut.lambda;
-    ZORVSEMarker::m_noiseLevel = bandCut.noiseLevel;
-    ZORVSEMarker::m_isHomogenous = bandCut.homogeneous;
+    const double bandSeparation = loneSide ? 0.0 : labelSeparation(m_cropLabelImage, box);
+    if (!cutAgainOnRingedSides(start, box, fgSamples, bgSamples)) {
+        cvReleaseImage(&first.labels);
+        return false;
+    }
+    const bool kept =
+        loneSide ? farGainShare(m_cropLabelImage, first.labels, box, ringlessSides(box)) <=
+                       kFarGainShare
+                 : frameCutWins(bandSeparation, labelSeparation(m_cropLabelImage, box));
+    if (!kept) {
+        cvCopy(first.labels, m_cropLabelImage);
+        m_borderBand = std::move(first.band);
+        m_fgModel = first.fgModel;
+        m_bgModel = first.bgModel;
+        m_lambda = first.lambda;
+        ZORVSEMarker::m_noiseLevel = first.noiseLevel;
+        ZORVSEMarker::m_isHomogenous = first.homogeneous;
+    }
+    cvReleaseImage(&first.labels);
     return true;
 }

@@ -48,6 +48,48 @@ INSTANTIATE_TEST_SUITE_P(
                       LoneCase{"CompleteRing", 0, 10, 29, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// What a second cut adds away from the ringless side, in the crops of
+// bottomCrop: the box's rows 10..29 and columns 10..29 with the bottom
+// ringless, or rows 10..19 and columns 0..29 with the left ringless
+// (`leftSide`). The first cut holds columns 15..24 of rows 12..16 (50 pixels).
+struct GainCase {
+    const char* name;
+    bool leftSide;
+    int x, y, w, h;  // the rectangle the second cut adds
+    double share;
+};
+
+class FarGain : public ::testing::TestWithParam<GainCase> {};
+
+TEST_P(FarGain, CountsAddedComponentsThatMissTheSideLine) {
+    const GainCase c = GetParam();
+    const int sides = c.leftSide ? kSideLeft : kSideBottom;
+    Image first = bottomCrop(sides, 1, 0);
+    const BoxLabels box = findBoxLabels(first.get());
+    ASSERT_EQ(ringlessSides(box), sides);
+    fillRect(first, 15, 12, 10, 5, LABEL_PR_FG);
+    Image second = makeImage(40, 30, 1);
+    cvCopy(first.get(), second.get());
+    fillRect(second, c.x, c.y, c.w, c.h, LABEL_PR_FG);
+    EXPECT_NEAR(farGainShare(second.get(), first.get(), box, sides), c.share, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Gains, FarGain,
+    ::testing::Values(
+        // A leg down to the bottom line: added, but it leaves the picture.
+        GainCase{"ReachesTheBottomLine", false, 18, 17, 4, 13, 0.0},
+        // The same leg stopping one row short of the line: all of it far.
+        GainCase{"StopsShortOfTheLine", false, 18, 17, 2, 12, 0.48},
+        // Beside the first cut's object, which does not make it reach.
+        GainCase{"TouchesTheFirstObject", false, 25, 12, 3, 4, 0.24},
+        // On the box's right edge, not its ringless side.
+        GainCase{"ReachesAnotherSide", false, 26, 12, 4, 4, 0.32},
+        GainCase{"ReachesTheLeftLine", true, 0, 13, 15, 2, 0.0},
+        GainCase{"ReachesTheBottomOfALeftBox", true, 18, 17, 4, 3, 0.24},
+        GainCase{"NothingAdded", false, 15, 12, 1, 1, 0.0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A figure on a wall whose body runs out of the picture through the bottom
 // edge, shaded darker towards the bottom corners of its body (a person whose
 // shirt falls into shadow at the sides); or, with `figure` false, a disc
