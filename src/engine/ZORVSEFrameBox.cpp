@@ -7,9 +7,15 @@
 
 namespace {
 
-// Share of one outermost line of the box (a column for the left and right
-// sides, a row for the top and bottom) that the object holds.
-double lineShare(const IplImage* labels, const BoxLabels& box, int side) {
+int sideCount(int sides) {
+    int n = 0;
+    for (int bit = kSideLeft; bit <= kSideBottom; bit <<= 1) n += (sides & bit) != 0 ? 1 : 0;
+    return n;
+}
+
+}  // namespace
+
+double frameLineShare(const IplImage* labels, const BoxLabels& box, int side) {
     int held = 0, count = 0;
     if (side == kSideLeft || side == kSideRight) {
         const int x = side == kSideLeft ? box.x0 : box.x1;
@@ -22,19 +28,12 @@ double lineShare(const IplImage* labels, const BoxLabels& box, int side) {
     return count > 0 ? static_cast<double>(held) / count : 0.0;
 }
 
-int sideCount(int sides) {
-    int n = 0;
-    for (int bit = kSideLeft; bit <= kSideBottom; bit <<= 1) n += (sides & bit) != 0 ? 1 : 0;
-    return n;
-}
-
-}  // namespace
-
 bool objectLeavesThroughFrame(const IplImage* labels, const BoxLabels& box) {
     const int ringless = ringlessSides(box);
     if (sideCount(ringless) != 3) return false;
     for (int side = kSideLeft; side <= kSideBottom; side <<= 1)
-        if ((ringless & side) != 0 && lineShare(labels, box, side) > kFrameLineShare) return true;
+        if ((ringless & side) != 0 && frameLineShare(labels, box, side) > kFrameLineShare)
+            return true;
     return false;
 }
 

@@ -36,6 +36,10 @@ constexpr double kFrameLineShare = 0.5;
 // that range.
 constexpr double kFrameSeparationGain = 2.2;
 
+// Share of the box's outermost line along `side` (a column for the left and
+// right sides, a row for the top and bottom) that the object of `labels` holds.
+double frameLineShare(const IplImage* labels, const BoxLabels& box, int side);
+
 // True when the box lacks the ring on exactly three sides and the object of
 // `labels` (the working region's labels after the cuts) holds more than
 // kFrameLineShare of the box's outermost line on one of them.

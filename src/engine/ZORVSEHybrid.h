@@ -83,10 +83,13 @@ class ZORVSEHybrid {
     // choice after them); false when the segmentation was cancelled or ran
     // out of time.
     bool runCuts(std::vector<pixelVal>& fgSamples, std::vector<pixelVal>& bgSamples);
-    // A first box that reaches the frame on three sides and whose object
-    // runs out through one of them is cut again with the band on the ringed
-    // side only; the better separated cut is kept (ZORVSEFrameBox.h). False
-    // when the second cut was cancelled or the graph could not be had again.
+    // A first box that reaches the frame on one side and whose object
+    // reaches the frame line there is cut again with the band on the ringed
+    // sides only, and that cut is kept unless it adds much object away from
+    // that side (ZORVSEFrameSide.h); one that reaches it on three sides and
+    // whose object runs out through one of them is cut again the same way,
+    // and the better separated cut is kept (ZORVSEFrameBox.h). False when
+    // the second cut was cancelled.
     struct CutStart {  // the estimates the five cuts start from
         double lambda;
         double noiseLevel;
@@ -94,6 +97,10 @@ class ZORVSEHybrid {
     };
     bool recutAlongFrame(const CutStart& start, std::vector<pixelVal>& fgSamples,
                          std::vector<pixelVal>& bgSamples);
+    // The five cuts again from the initial labels and `start`, the band along
+    // the box's ringed sides only; false when they were cancelled.
+    bool cutAgainOnRingedSides(const CutStart& start, const BoxLabels& box,
+                               std::vector<pixelVal>& fgSamples, std::vector<pixelVal>& bgSamples);
 
     // ---- Label image and working region ------------------------------------
 
