@@ -10,6 +10,7 @@
 #include "ZORVSEImage.h"
 #include "ZORVSELabels.h"
 #include "ZORVSEReachContest.h"
+#include "ZORVSEReachTightening.h"
 #include "ZORVSEReachWidening.h"
 
 namespace {
@@ -315,9 +316,18 @@ int widenStrokeReach(IplImage* labels, const IplImage* marks, const IplImage* pr
         return contestReach(found, p.seeds, previous, picture, contest);
     };
     std::vector<int> reached;
+    RefusedFlood refused;
     for (double strictness : kStrictness) {
         const std::vector<int> found = floodAt(strictness);
         reached = contested(found, strictness);
+        const bool trimmed = reached.size() < found.size();
+        // A tighter removing reach that shrank less than its tolerance still
+        // runs into the object (ZORVSEReachTightening.h).
+        if (!adding && tighterReachKeepsLeak(refused, found.size(), strictness)) {
+            refused = RefusedFlood{found.size(), strictness, true};
+            reached.clear();
+            continue;
+        }
         if (static_cast<double>(reached.size()) <= cap) {
             // A far reach at the first strictness may have stopped inside
             // its region (ZORVSEReachWidening.h).
@@ -329,6 +339,7 @@ int widenStrokeReach(IplImage* labels, const IplImage* marks, const IplImage* pr
             }
             break;
         }
+        refused = RefusedFlood{found.size(), strictness, trimmed};
         reached.clear();
     }
     int added = 0;

@@ -164,4 +164,49 @@ TEST(StrokeReach, ARemovingReachLeavesTheObjectsOwnShadingAlone) {
             ASSERT_NE(c.label(x, y), LABEL_PR_BG) << x << ", " << y;
 }
 
+// The object shades down into a rough wrong region below it (rows of 40 and
+// 48) that the click lands in, and a lighter band of grey 59 lies beyond it.
+// The first flood takes the rough region, the band and the shading's darkest
+// rows (which the contest gives back), more than a removing reach's share of
+// the object, so it is asked again stricter. With a wide band, the tighter
+// flood drops the band and shrinks as much as its tolerance did: the rough
+// region goes. With a narrow band the tighter flood is nearly as large: the
+// paint's colours were not what bounded it, and the rough region stays the
+// object's but for the small reach the strictest tolerance leaves round the
+// paint.
+TEST(StrokeReach, ATighterReachThatBarelyShrinksIsNotTaken) {
+    struct Band {
+        int rows;
+        bool roughGoes;
+    };
+    for (const Band& b : {Band{18, true}, Band{6, false}}) {
+        SCOPED_TRACE(testing::Message() << "band of " << b.rows << " rows");
+        Case c;
+        constexpr int kBottom = kObjY + kObjSide, kShading = 29, kRough = 30, kWide = 60;
+        constexpr int kLeft = kObjX + 10;
+        for (int r = 0; r < kShading; ++r)
+            c.paint(kObjX, kBottom - kShading + r, kObjSide, 1, kObjectGrey - 4 * r, true);
+        for (int y = kBottom; y < kBottom + kRough; ++y)
+            c.paint(kLeft, y, kWide, 1, y % 2 ? 48 : 40, true);
+        c.paint(kLeft, kBottom + kRough, kWide, 1, 54, true);
+        c.paint(kLeft, kBottom + kRough + 1, kWide, b.rows, 59, true);
+        ASSERT_GT(c.brush(kObjX + 40, kBottom + 22, STROKE_BRUSH_BG), 0);
+
+        int rough = 0, gone = 0;
+        for (int y = kBottom; y < kBottom + kRough; ++y)
+            for (int x = kLeft; x < kLeft + kWide; ++x)
+                if (*c.marks.at(x, y) == LABEL_UNKNOWN) {
+                    ++rough;
+                    gone += c.label(x, y) == LABEL_PR_BG;
+                }
+        if (b.roughGoes)
+            EXPECT_EQ(gone, rough);
+        else
+            EXPECT_LT(gone, rough / 4);
+        for (int y = kBottom - 5; y < kBottom; ++y)
+            for (int x = kObjX; x < kObjX + kObjSide; ++x)
+                ASSERT_NE(c.label(x, y), LABEL_PR_BG) << x << ", " << y;
+    }
+}
+
 }  // namespace
