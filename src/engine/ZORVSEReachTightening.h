@@ -19,6 +19,14 @@ struct RefusedFlood {
     bool trimmed = false;
 };
 
+// Whether the contest's trim of a flood from `found` to `kept` pixels marks
+// it as one that ran into the object's colours at its rim: fewer pixels
+// than the paint itself covers. A larger trim already cut the object's
+// part away, and what the tighter floods then keep of the wrong region is
+// that region's own plain surface (a pavement under a loose box), which
+// shrinks little because nothing in it changes.
+bool trimmedAtTheRim(size_t found, size_t kept, int paintCount);
+
 // Whether the tighter flood of `found` pixels at `strictness` still holds
 // what made `looser` too large.
 bool tighterReachKeepsLeak(const RefusedFlood& looser, size_t found, double strictness);

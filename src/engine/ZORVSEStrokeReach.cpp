@@ -320,7 +320,7 @@ int widenStrokeReach(IplImage* labels, const IplImage* marks, const IplImage* pr
     for (double strictness : kStrictness) {
         const std::vector<int> found = floodAt(strictness);
         reached = contested(found, strictness);
-        const bool trimmed = reached.size() < found.size();
+        const bool trimmed = trimmedAtTheRim(found.size(), reached.size(), p.count);
         // A tighter removing reach that shrank less than its tolerance still
         // runs into the object (ZORVSEReachTightening.h).
         if (!adding && tighterReachKeepsLeak(refused, found.size(), strictness)) {

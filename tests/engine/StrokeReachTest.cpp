@@ -1,6 +1,7 @@
 // The reach of a brush inside a wrong region: how far it spreads and what it
 // leaves to the cut, on flat synthetic pictures at the working size.
 #include "EngineFixture.h"
+#include "ZORVSEReachTightening.h"
 #include "ZORVSEStrokeReach.h"
 
 namespace {
@@ -21,13 +22,15 @@ struct Case {
         fillRect(picture, x, y, w, h, grey);
         fillRect(previous, x, y, w, h, shown ? 255 : 0);
     }
-    // A one-point brush of radius 2 at (x, y), and the working labels as
-    // the engine lays the previous result over its marks.
-    int brush(int x, int y, int32_t strokeType) {
+    // A brush of radius r from (x, y) to (x + length, y), and the working
+    // labels as the engine lays the previous result over its marks.
+    int brush(int x, int y, int32_t strokeType, int r = 2, int length = 0) {
         const uint8_t painted = strokeType == STROKE_BRUSH_FG ? LABEL_FG : LABEL_BG;
-        for (int v = -2; v <= 2; ++v)
-            for (int u = -2; u <= 2; ++u)
-                if (u * u + v * v <= 4) *marks.at(x + u, y + v) = painted;
+        for (int v = -r; v <= r; ++v)
+            for (int u = -r; u <= r + length; ++u) {
+                const int du = u < 0 ? u : u > length ? u - length : 0;
+                if (du * du + v * v <= r * r) *marks.at(x + u, y + v) = painted;
+            }
         labels = makeImage(kW, kH, 1, 0);
         for (int v = 0; v < kH; ++v)
             for (int u = 0; u < kW; ++u)
@@ -170,16 +173,16 @@ TEST(StrokeReach, ARemovingReachLeavesTheObjectsOwnShadingAlone) {
 // rows (which the contest gives back), more than a removing reach's share of
 // the object, so it is asked again stricter. With a wide band, the tighter
 // flood drops the band and shrinks as much as its tolerance did: the rough
-// region goes. With a narrow band the tighter flood is nearly as large: the
-// paint's colours were not what bounded it, and the rough region stays the
-// object's but for the small reach the strictest tolerance leaves round the
-// paint.
-TEST(StrokeReach, ATighterReachThatBarelyShrinksIsNotTaken) {
+// region goes. With a narrow band the tighter flood is nearly as large, but
+// the contest had given back far more than the paint covers: it had already
+// cut the object's part away, so the tighter flood is taken too and the rough
+// region goes. The object's rows stay in both.
+TEST(StrokeReach, ATighterReachAfterALargeTrimIsTaken) {
     struct Band {
         int rows;
         bool roughGoes;
     };
-    for (const Band& b : {Band{18, true}, Band{6, false}}) {
+    for (const Band& b : {Band{18, true}, Band{6, true}}) {
         SCOPED_TRACE(testing::Message() << "band of " << b.rows << " rows");
         Case c;
         constexpr int kBottom = kObjY + kObjSide, kShading = 29, kRough = 30, kWide = 60;
@@ -206,6 +209,34 @@ TEST(StrokeReach, ATighterReachThatBarelyShrinksIsNotTaken) {
         for (int y = kBottom - 5; y < kBottom; ++y)
             for (int x = kObjX; x < kObjX + kObjSide; ++x)
                 ASSERT_NE(c.label(x, y), LABEL_PR_BG) << x << ", " << y;
+    }
+}
+
+// The rule's arithmetic on the floods the development photos showed: a
+// counter's flood into a white basin (1702 -> 1353 pixels at 0.7, the
+// contest trimming 24 of a 40-pixel paint) and a dark ground's into a
+// shadowed underside (2498 -> 2325 -> 2178, 21 of 35) keep their leak; a
+// flood that shrinks as its tolerance does, or one whose trim was larger
+// than the paint (95 of 52, a plain pavement), is taken.
+TEST(StrokeReach, ATighterReachThatBarelyShrinksAfterARimTrimIsNotTaken) {
+    struct Flood {
+        size_t found, kept;
+        int paint;
+        size_t tighter;
+        double strictness, tighterStrictness;
+        bool leak;
+    };
+    for (const Flood& f : {Flood{1702, 1678, 40, 1353, 1.0, 0.7, true},
+                           Flood{2498, 2477, 35, 2325, 1.0, 0.7, true},
+                           Flood{2325, 2304, 35, 2178, 0.7, 0.5, true},
+                           Flood{1702, 1678, 40, 1100, 1.0, 0.7, false},
+                           Flood{1702, 1607, 52, 1600, 1.0, 0.7, false},
+                           Flood{1702, 1702, 40, 1600, 1.0, 0.7, false}}) {
+        SCOPED_TRACE(testing::Message() << f.found << " -> " << f.kept << " of a paint of "
+                                        << f.paint << ", then " << f.tighter);
+        const RefusedFlood looser{f.found, f.strictness,
+                                  trimmedAtTheRim(f.found, f.kept, f.paint)};
+        EXPECT_EQ(tighterReachKeepsLeak(looser, f.tighter, f.tighterStrictness), f.leak);
     }
 }
 
