@@ -10,9 +10,10 @@
 //      the block to its left or above (grid) or by the later block (band).
 //      The records are then put in order of their pair of blocks, so that
 //      the merges, and the result, do not depend on thread timing.
-//   3. Block solves: each block's trees are initialised from the terminal
-//      capacities (InitBlock) and solved by the serial solver on a block view,
-//      both on the block's own thread.
+//   3. Block solves: each block's shortest paths are pushed and its trees
+//      initialised from the terminal capacities left (InitBlock), and it is
+//      solved by the serial solver on a block view, all on the block's own
+//      thread.
 //      The removed arcs are walls, so no search leaves its block.
 //   4. Merging, in passes: every stored record whose two regions are both
 //      free this pass is merged on its own thread (MergeBlocks: its arcs are

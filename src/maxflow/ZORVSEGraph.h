@@ -180,9 +180,11 @@ class ZORVSEGraph {
     // border slots absent (see sealBorders). Queues every terminal-connected
     // node as active, in id order.
     void maxflowInit();
-    // Block views: empties the view's flow and queues and sets up the trees
-    // of the block's nodes from their terminal capacities (queueing the
-    // terminal-connected ones as active, in id order).
+    // Block views: empties the view's flow and queues, pushes along the
+    // shortest paths within the block (pushBlockShortPaths; not when the
+    // request is over already) and sets up the trees of the block's nodes
+    // from their terminal capacities (queueing the terminal-connected ones
+    // as active, in id order).
     void InitBlock();
     // Before a block-parallel solve: takes the folded terminal flow into
     // m_flow and, for a grid, seals the border slots (see sealBorders; a
@@ -197,6 +199,9 @@ class ZORVSEGraph {
     // m -> j -> sink through the nodes whose terminal value that used up.
     // Lists the nodes in the orphan queue and leaves it empty.
     void pushShortPaths();
+    // The same within a block view: the paths from the block's own nodes
+    // (the arcs that leave the block are absent while it is solved).
+    void pushBlockShortPaths();
     // Grows, augments and adopts until no active node is left or the request
     // is cancelled or timed out; returns the flow.
     float maxFlowSerialCall();
@@ -311,8 +316,13 @@ class ZORVSEGraph {
     struct TableTopology;
     template <class Topology>
     float solve(const Topology& topology);
-    template <class Topology>
-    void pushShortPaths(const Topology& topology);
+    // eachNode(visit) calls visit(i) for the nodes whose source paths step 1
+    // follows, in id order.
+    template <class Topology, class Nodes>
+    void pushShortPaths(const Topology& topology, const Nodes& eachNode);
+    // visit(i) for every node of a block view, in id order.
+    template <class Visit>
+    void forEachBlockNode(Visit&& visit);
     // Roots and free nodes from the terminal values; queues the roots.
     void initTrees();
     template <class Topology>
@@ -334,6 +344,26 @@ class ZORVSEGraph {
     int32_t m_scanNode[8];
     std::atomic<float> m_folded[kFoldStripes * kFoldStride];
 };
+
+template <class Visit>
+void ZORVSEGraph::forEachBlockNode(Visit&& visit) {
+    if (m_neighbours != nullptr) {
+        const int32_t end = m_blockCol + m_blockWidth < m_nodeCount ? m_blockCol + m_blockWidth
+                                                                    : m_nodeCount;
+        for (int32_t i = m_blockCol > 0 ? m_blockCol : 0; i < end; ++i) visit(i);
+        return;
+    }
+    const int32_t x0 = m_blockCol * m_blockWidth, y0 = m_blockRow * m_blockHeight;
+    const int32_t x1 = x0 + m_blockWidth < m_gridWidth ? x0 + m_blockWidth : m_gridWidth;
+    const int32_t y1 = y0 + m_blockHeight < m_gridHeight ? y0 + m_blockHeight : m_gridHeight;
+    for (int32_t y = y0; y < y1; ++y) {
+        const int64_t row = static_cast<int64_t>(y) * m_gridWidth;
+        for (int32_t x = x0; x < x1; ++x) {
+            if (row + x >= m_nodeCount) return;
+            visit(static_cast<int32_t>(row + x));
+        }
+    }
+}
 
 // Queue operations on node ids; inline for the solver's inner loops.
 inline void ZORVSEGraph::pushActive(int32_t id) {

@@ -185,7 +185,10 @@ void ZORVSEGraph::InitBlock() {
     m_flow = 0.0f;
     m_activeFirst = m_activeLast = kNoLink;
     m_orphanFirst = m_orphanLast = kNoLink;
-    auto init = [this](int32_t i) {
+    // As in the serial solve: a request that is over already gets no more
+    // than its first step.
+    if (!cancelled() && !RequestClock().expired()) pushBlockShortPaths();
+    forEachBlockNode([this](int32_t i) {
         nodes& n = m_nodes[i];
         n.nextActive = kNoLink;
         n.nextOrphan = kNoLink;
@@ -201,20 +204,7 @@ void ZORVSEGraph::InitBlock() {
         } else {
             m_tree[i] = kFreeTree;
         }
-    };
-    if (m_neighbours != nullptr) {
-        const int32_t end = std::min(m_blockCol + m_blockWidth, m_nodeCount);
-        for (int32_t i = std::max(m_blockCol, 0); i < end; ++i) init(i);
-        return;
-    }
-    const int32_t x0 = m_blockCol * m_blockWidth, y0 = m_blockRow * m_blockHeight;
-    const int32_t x1 = std::min(x0 + m_blockWidth, m_gridWidth);
-    const int32_t y1 = std::min(y0 + m_blockHeight, m_gridHeight);
-    for (int32_t y = y0; y < y1; ++y)
-        for (int32_t x = x0; x < x1; ++x) {
-            const int64_t i = static_cast<int64_t>(y) * m_gridWidth + x;
-            if (i < m_nodeCount) init(static_cast<int32_t>(i));
-        }
+    });
 }
 
 void ZORVSEGraph::maxflowInit() {

@@ -12,14 +12,26 @@
 
 void ZORVSEGraph::pushShortPaths() {
     if (m_nodes == nullptr || m_caps == nullptr) return;
+    auto everyNode = [this](auto&& visit) {
+        for (int32_t i = 0; i < m_nodeCount; ++i) visit(i);
+    };
     if (m_neighbours != nullptr)
-        pushShortPaths(TableTopology{m_neighbours});
+        pushShortPaths(TableTopology{m_neighbours}, everyNode);
     else
-        pushShortPaths(GridTopology{*this});
+        pushShortPaths(GridTopology{*this}, everyNode);
 }
 
-template <class Topology>
-void ZORVSEGraph::pushShortPaths(const Topology& topology) {
+void ZORVSEGraph::pushBlockShortPaths() {
+    if (m_nodes == nullptr || m_caps == nullptr) return;
+    auto blockNodes = [this](auto&& visit) { forEachBlockNode(visit); };
+    if (m_neighbours != nullptr)
+        pushShortPaths(TableTopology{m_neighbours}, blockNodes);
+    else
+        pushShortPaths(GridTopology{*this}, blockNodes);
+}
+
+template <class Topology, class Nodes>
+void ZORVSEGraph::pushShortPaths(const Topology& topology, const Nodes& eachNode) {
     nodes* const N = m_nodes;
     float* const C = m_caps;
     float pushed = 0.0f;
@@ -28,9 +40,9 @@ void ZORVSEGraph::pushShortPaths(const Topology& topology) {
     //    after the sweep. Each push saturates the least of its three values,
     //    which becomes exactly 0; a node whose terminal value does is listed
     //    (in the orphan queue) for step 2.
-    for (int32_t i = 0; i < m_nodeCount; ++i) {
+    eachNode([&](int32_t i) {
         float t = N[i].trCap;
-        if (!(t > 0)) continue;
+        if (!(t > 0)) return;
 #pragma GCC unroll 8
         for (int k = 0; k < 8; ++k) {
             const int32_t e = topology.arc(i, k);
@@ -52,7 +64,7 @@ void ZORVSEGraph::pushShortPaths(const Topology& topology) {
             }
         }
         N[i].trCap = t;
-    }
+    });
     // 2. The paths source -> i -> m -> j -> sink through the listed nodes m,
     //    each source neighbour's arcs to the sink neighbours in scan order.
     //    A node whose terminal value runs out here is listed too. (Through a
