@@ -99,7 +99,7 @@ EdgeScene makeEdgeScene(int w, int h) {
             const int* base = inside ? object : x < w / 5 ? edge : back;
             for (int c = 0; c < 3; ++c) {
                 const double v = base[c] + noise(rng);
-                s.picture.at(x, y)[c] = static_cast<unsigned char>(v < 0 ? 0 : v > 255 ? 255 : v);
+                s.picture.at(x, y)[c] = toByte(v);
             }
         }
     }

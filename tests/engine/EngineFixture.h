@@ -17,6 +17,11 @@
 #include "ZORVSEMarker.h"
 
 // Owns one IplImage.
+// A noisy channel value clamped into a byte.
+inline unsigned char toByte(double v) {
+    return static_cast<unsigned char>(v < 0 ? 0 : v > 255 ? 255 : v);
+}
+
 struct Image {
     IplImage* p = nullptr;
     Image() = default;
@@ -87,7 +92,7 @@ inline Scene makeScene(int w, int h, bool grey, bool twoTone, unsigned seed = 7)
                                       : (other ? otherColour[c] : backColour[c]);
                 const int base = inside ? (grey ? objectGrey : objectColour[c]) : back;
                 const double v = base + (grey ? n : noise(rng));
-                s.picture.at(x, y)[c] = static_cast<unsigned char>(v < 0 ? 0 : v > 255 ? 255 : v);
+                s.picture.at(x, y)[c] = toByte(v);
             }
         }
     }
@@ -143,6 +148,23 @@ class EngineTest : public ::testing::Test {
         cvSet(marker, cvScalarAll(LABEL_PR_FG));
         cvResetImageROI(marker);
         return marker;
+    }
+
+    // Share of the picture's pixels that a first box from (x1, y1) to
+    // (x2, y2), corners inclusive, gets wrong against `truth` (non-zero =
+    // object); 1 when the cut gives no result.
+    double boxCutError(const IplImage* picture, const IplImage* truth, int x1, int y1, int x2,
+                       int y2) {
+        load(picture);
+        engine->setLabelImage(setBoxGesture(x1, y1, x2, y2));
+        Image result(engine->segment());
+        EXPECT_NE(result.get(), nullptr);
+        if (result.get() == nullptr) return 1.0;
+        int wrong = 0;
+        for (int y = 0; y < picture->height; ++y)
+            for (int x = 0; x < picture->width; ++x)
+                wrong += (ZORV_Row(result.get(), y)[x] != 0) != (ZORV_Row(truth, y)[x] != 0);
+        return static_cast<double>(wrong) / (picture->width * picture->height);
     }
 
     // An empty full-size marker image that the fixture owns.

@@ -123,7 +123,7 @@ FrameScene makeFrameScene(int w, int h, int top, bool surface) {
             *s.truth.at(x, y) = object ? 255 : 0;
             for (int c = 0; c < 3; ++c) {
                 const double v = colour[c] + noise(rng);
-                s.picture.at(x, y)[c] = static_cast<unsigned char>(v < 0 ? 0 : v > 255 ? 255 : v);
+                s.picture.at(x, y)[c] = toByte(v);
             }
         }
     }
@@ -136,16 +136,7 @@ class FrameBoxCut : public EngineTest {
     // bottom-right corner gets wrong.
     double boxError(const FrameScene& s, int boxTop) {
         const int w = s.picture.get()->width, h = s.picture.get()->height;
-        load(s.picture.get());
-        engine->setLabelImage(setBoxGesture(0, boxTop, w - 1, h - 1));
-        Image result(engine->segment());
-        EXPECT_NE(result.get(), nullptr);
-        if (result.get() == nullptr) return 1.0;
-        int wrong = 0;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                wrong += (ZORV_Row(result.get(), y)[x] != 0) != (*s.truth.at(x, y) != 0);
-        return static_cast<double>(wrong) / (w * h);
+        return boxCutError(s.picture.get(), s.truth.get(), 0, boxTop, w - 1, h - 1);
     }
 };
 

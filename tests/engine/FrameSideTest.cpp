@@ -127,7 +127,7 @@ SideScene makeSideScene(int w, int h, bool figure) {
             *s.truth.at(x, y) = object ? 255 : 0;
             for (int c = 0; c < 3; ++c) {
                 const double v = colour[c] + noise(rng);
-                s.picture.at(x, y)[c] = static_cast<unsigned char>(v < 0 ? 0 : v > 255 ? 255 : v);
+                s.picture.at(x, y)[c] = toByte(v);
             }
         }
     }
@@ -139,17 +139,8 @@ class FrameSideCut : public EngineTest {
     // Share of the picture's pixels that the first box (x0, y0) to
     // (x1, bottom row) gets wrong.
     double boxError(const SideScene& s, int x0, int y0, int x1) {
-        const int w = s.picture.get()->width, h = s.picture.get()->height;
-        load(s.picture.get());
-        engine->setLabelImage(setBoxGesture(x0, y0, x1, h - 1));
-        Image result(engine->segment());
-        EXPECT_NE(result.get(), nullptr);
-        if (result.get() == nullptr) return 1.0;
-        int wrong = 0;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                wrong += (ZORV_Row(result.get(), y)[x] != 0) != (*s.truth.at(x, y) != 0);
-        return static_cast<double>(wrong) / (w * h);
+        return boxCutError(s.picture.get(), s.truth.get(), x0, y0, x1,
+                           s.picture.get()->height - 1);
     }
 };
 

@@ -83,7 +83,7 @@ Image discScene(int w, int h, Disc kind) {
             const int* base = inside ? object : back;
             for (int c = 0; c < 3; ++c) {
                 const double v = base[c] + noise(rng);
-                picture.at(x, y)[c] = static_cast<unsigned char>(v < 0 ? 0 : v > 255 ? 255 : v);
+                picture.at(x, y)[c] = toByte(v);
             }
         }
     }
