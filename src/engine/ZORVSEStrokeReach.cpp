@@ -297,8 +297,11 @@ int widenStrokeReach(IplImage* labels, const IplImage* marks, const IplImage* pr
         for (int x = 0; x < w; ++x) objects += prev[x] != 0;
     }
     const double cap = (adding ? kMostAdded : kMostRemoved) * static_cast<double>(objects);
+    const auto toleranceAt = [&](double strictness) {
+        return strictness * (kColourTolerance + kSpreadFactor * spread);
+    };
     const auto floodAt = [&](double strictness) {
-        const double tolerance = strictness * (kColourTolerance + kSpreadFactor * spread);
+        const double tolerance = toleranceAt(strictness);
         return flood(previous, picture, marks, p.seeds, area, mean, tolerance * tolerance,
                      strictness * strictness * kEdgeFactor * step, adding, painted, strip.get());
     };
@@ -309,7 +312,7 @@ int widenStrokeReach(IplImage* labels, const IplImage* marks, const IplImage* pr
     // photos.
     const auto contested = [&](const std::vector<int>& found, double strictness) {
         if (adding) return found;
-        const double tolerance = strictness * (kColourTolerance + kSpreadFactor * spread);
+        const double tolerance = toleranceAt(strictness);
         ReachContest contest{area.x0, area.y0, area.x1, area.y1, {}, tolerance * tolerance,
                              adding};
         std::copy(std::begin(mean.c), std::end(mean.c), contest.mean);

@@ -323,6 +323,9 @@ class ZORVSEGraph {
     // visit(i) for every node of a block view, in id order.
     template <class Visit>
     void forEachBlockNode(Visit&& visit);
+    // maxflowInit, with the short paths pushed first when asked (the
+    // serial solve).
+    void startSearch(bool shortPathsFirst);
     // Roots and free nodes from the terminal values; queues the roots.
     void initTrees();
     template <class Topology>

@@ -166,13 +166,7 @@ float ZORVSEGraph::maxFlow() {
         }
         if (parallel) return parallel->maxFlow();
     }
-    m_flow += takeFolding();
-    if (m_nodes != nullptr && m_caps != nullptr) {
-        sealBorders();
-        // A request that is over already gets no more than its first step.
-        if (!cancelled() && !RequestClock().expired()) pushShortPaths();
-        initTrees();
-    }
+    startSearch(true);
     return maxFlowSerialCall();
 }
 
@@ -207,10 +201,14 @@ void ZORVSEGraph::InitBlock() {
     });
 }
 
-void ZORVSEGraph::maxflowInit() {
+void ZORVSEGraph::maxflowInit() { startSearch(false); }
+
+void ZORVSEGraph::startSearch(bool shortPathsFirst) {
     m_flow += takeFolding();
     if (m_nodes == nullptr || m_caps == nullptr) return;
     sealBorders();
+    // A request that is over already gets no more than its first step.
+    if (shortPathsFirst && !cancelled() && !RequestClock().expired()) pushShortPaths();
     initTrees();
 }
 
