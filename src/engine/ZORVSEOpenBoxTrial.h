@@ -7,7 +7,12 @@
 // passes the choice among the trials, which prefers a result reaching every
 // border of the region. What a trial keeps beyond a smaller trial has no
 // background evidence against it but the smoothness weight, so of the trials
-// that kept an object the smallest one is taken.
+// that kept an object the smallest one is taken. Measured with a box over
+// the whole picture on each of the 267 photos of the six accuracy folders:
+// mean error 45.2 % with the trial chosen by areas, 38.0 % with the smallest
+// (the best trial per photo 37.1 %); 72 photos better by more than half a
+// point, 9 worse. On the eight box sets only the pets' loose boxes over the
+// whole picture change, all for the better (8.46 -> 8.36 %).
 #pragma once
 
 // Trials whose kept area is below this hold no object to speak of (the
