@@ -8,11 +8,13 @@
 #include <opencv2/imgproc.hpp>
 #include <vector>
 
+#include "ZORVSEBoxBorder.h"
 #include "ZORVSEHybrid.h"
 #include "ZORVSEImage.h"
 #include "ZORVSELabels.h"
 #include "ZORVSEMarker.h"
 #include "ZORVSEMemory.h"
+#include "ZORVSEOpenBoxTrial.h"
 #include "ZORVSESmoothTrial.h"
 #include "ZORVSEStrokePaint.h"
 #include "ZORVSETeam.h"
@@ -271,6 +273,9 @@ int ZORVSEHybrid::parallelLamdaSwtich(int iteration) {
     if (m_firstBox)
         chosen = preferCleanerTrial(m_cropSrcImage, m_iterLabels, areas, chosen,
                                     [this](const IplImage* l) { return objectEvidence(l); });
+    // A box with no ring on any side: ZORVSEOpenBoxTrial.h.
+    if (m_firstBox && chosen >= 0 && ringlessSides(findBoxLabels(m_cropInitLabel)) == kAllSides)
+        chosen = openBoxTrial(areas, 3, chosen);
     if (chosen < 0) {
         m_lambda = grey ? kGreyFallback : kColourFallback;
         cvCopy(m_cropInitLabel, m_cropLabelImage);

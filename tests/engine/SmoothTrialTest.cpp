@@ -7,8 +7,9 @@
 
 namespace {
 
-// The crop: a blue square (20..39, 30..69) on a flat grey field. Trial labels
-// are background (1) with probable foreground on rectangles (inclusive).
+// The crop: a blue square (20..39, 30..69) on a flat grey field, the box
+// (10..89) inside a 10-pixel ring of background. Trial labels are background
+// (1) with probable foreground on rectangles (inclusive).
 class SmoothTrial : public ::testing::Test {
   protected:
     ZORVSEHybrid hybrid;
@@ -17,10 +18,15 @@ class SmoothTrial : public ::testing::Test {
         return 120;
     });
     Image trials[3];
-    Image init = makeImage(100, 100, 1, LABEL_PR_FG);
+    Image init = boxInRing();
     Image current = makeImage(100, 100, 1, LABEL_PR_FG);
     bool wasGrey = ZORVSEMarker::m_isGreyScale;
 
+    static Image boxInRing() {
+        Image l = makeImage(100, 100, 1, LABEL_BG);
+        addTo(l, 10, 10, 89, 89);
+        return l;
+    }
     static Image object(int x1, int y1, int x2, int y2) {
         Image l = makeImage(100, 100, 1, LABEL_BG);
         addTo(l, x1, y1, x2, y2);
