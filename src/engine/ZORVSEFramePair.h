@@ -2,18 +2,20 @@
 // corner, or two opposite edges). The band inside both ringless sides is
 // taken as background; where the object runs out of the picture through one
 // of them (a cat lying into the corner, a person cut by the side and the
-// bottom), that strip is object and the cut loses what shares its colours. The
+// bottom), that strip is object, the background model spends itself on the
+// object's colours, and the cut goes wrong around it: it loses parts of the
+// object that share those colours, or keeps a surface beside the object that
+// the background model no longer covers (a window sill under the cat). The
 // first cut shows the candidates: its object holds much of the frame line on
 // both sides. The side it holds more of is where the object most likely
 // leaves the picture, so the box is cut again with the band dropped there
 // only. Which of the two cuts is right, the picture tells by its edges: the
-// object's outline away from the frame runs on the picture's edges, and the
-// cut that lost part of the object to the band ends it on a line across the
-// object's inside, where the edges are weak. The outline along the frame
-// itself is left out of that score: it has no edge in the picture, and the
-// cut that keeps more of the object holds more of it. The second cut is kept
-// only when its outline scores clearly better; else the first cut's labels,
-// models and estimates come back.
+// outline of the right cut runs on the picture's edges, that of the wrong one
+// runs across flat surfaces (the sill, the inside of the object), where they
+// are weak. The outline along the frame itself is left out of that score: it
+// has no edge in the picture, and the cut that keeps more of the object holds
+// more of it. The second cut is kept only when its outline scores clearly
+// better; else the first cut's labels, models and estimates come back.
 #pragma once
 
 #include <opencv2/core/core_c.h>
@@ -33,9 +35,11 @@ constexpr double kFramePairShare = 0.5;
 
 // The second cut wins when its outline's score (ZORVSEHybrid::boundaryScore,
 // the frame lines left out) beats the first one's by more than this. Every
-// gain from 0.02 to 0.2 lowers or keeps every set's mean and count with the
-// share above; no gain at all lets a bowl's second cut win by a hair and
-// raises the COCO bottom crops (5.09 -> 5.11). The middle of the range.
+// gain from 0.02 to 0.28 lowers or keeps every set's mean and count with the
+// share above (the two cuts it keeps gain 0.29 each: a cat lying into the
+// corner, a person cut by the side and the bottom); no gain at all lets a
+// car's second cut win by a hair and raises the COCO bottom crops (5.09 ->
+// 5.11). Near the middle (geometric) of the range.
 constexpr float kFramePairGain = 0.1f;
 
 // The ringless side whose band the second cut drops, or 0 when there is none:
