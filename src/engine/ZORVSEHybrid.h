@@ -99,8 +99,8 @@ class ZORVSEHybrid {
                          std::vector<pixelVal>& bgSamples);
     // The five cuts again from the initial labels and `start`, the band along
     // `bandSides` only; false when they were cancelled.
-    bool cutAgainOnRingedSides(const CutStart& start, const BoxLabels& box, int bandSides,
-                               std::vector<pixelVal>& fgSamples, std::vector<pixelVal>& bgSamples);
+    bool cutAgainWithBandOn(const CutStart& start, const BoxLabels& box, int bandSides,
+                            std::vector<pixelVal>& fgSamples, std::vector<pixelVal>& bgSamples);
     // The first box's outline score with the frame lines along its ringless
     // sides left out (ZORVSEFramePair.h).
     float frameFreeOutlineScore(const IplImage* labels, const BoxLabels& box) const;

@@ -30,9 +30,9 @@ struct CutState {
 
 }  // namespace
 
-bool ZORVSEHybrid::cutAgainOnRingedSides(const CutStart& start, const BoxLabels& box,
-                                         int bandSides, std::vector<pixelVal>& fgSamples,
-                                         std::vector<pixelVal>& bgSamples) {
+bool ZORVSEHybrid::cutAgainWithBandOn(const CutStart& start, const BoxLabels& box, int bandSides,
+                                      std::vector<pixelVal>& fgSamples,
+                                      std::vector<pixelVal>& bgSamples) {
     // The cuts go on in the first cut's network: every later cut changes its
     // residual network to the new weights anyway, so the first of these does
     // too, and spares building the network again.
@@ -49,8 +49,7 @@ bool ZORVSEHybrid::recutAlongFrame(const CutStart& start, std::vector<pixelVal>&
     const BoxLabels box = findBoxLabels(m_cropInitLabel);
     const bool loneSide = objectLeavesThroughLoneSide(m_cropLabelImage, box);
     const int pairSide = loneSide ? 0 : framePairSide(m_cropLabelImage, box);
-    if (!loneSide && pairSide == 0 && !objectLeavesThroughFrame(m_cropLabelImage, box))
-        return true;
+    if (!loneSide && pairSide == 0 && !objectLeavesThroughFrame(m_cropLabelImage, box)) return true;
     CutState first{cvCloneImage(m_cropLabelImage), std::move(m_borderBand), m_fgModel, m_bgModel,
                    m_lambda, ZORVSEMarker::m_noiseLevel, ZORVSEMarker::m_isHomogenous};
     if (first.labels == nullptr) {
@@ -61,14 +60,14 @@ bool ZORVSEHybrid::recutAlongFrame(const CutStart& start, std::vector<pixelVal>&
     const double bandSeparation = threeSides ? labelSeparation(m_cropLabelImage, box) : 0.0;
     const float bandOutline = pairSide != 0 ? frameFreeOutlineScore(m_cropLabelImage, box) : 0.0f;
     const int bandSides = pairSide != 0 ? kAllSides & ~pairSide : frameBoxBandSides(box);
-    if (!cutAgainOnRingedSides(start, box, bandSides, fgSamples, bgSamples)) {
+    if (!cutAgainWithBandOn(start, box, bandSides, fgSamples, bgSamples)) {
         cvReleaseImage(&first.labels);
         return false;
     }
     bool kept;
     if (loneSide)
-        kept = farGainShare(m_cropLabelImage, first.labels, box, ringlessSides(box)) <=
-               kFarGainShare;
+        kept =
+            farGainShare(m_cropLabelImage, first.labels, box, ringlessSides(box)) <= kFarGainShare;
     else if (pairSide != 0)
         kept = framePairCutWins(bandOutline, frameFreeOutlineScore(m_cropLabelImage, box));
     else

@@ -95,7 +95,9 @@ PairScene makePairScene(int w, int h) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const bool body = x >= 170 && y >= 90;
-            const double* c = !body ? (y >= 130 ? sill : wall) : y >= 205 ? fur[0] : fur[(y / 12) % 5];
+            const double* c = !body      ? (y >= 130 ? sill : wall)
+                              : y >= 205 ? fur[0]
+                                         : fur[(y / 12) % 5];
             *s.truth.at(x, y) = body ? 255 : 0;
             for (int k = 0; k < 3; ++k) s.picture.at(x, y)[k] = toByte(c[k] + noise(rng));
         }
@@ -112,8 +114,7 @@ TEST_F(FramePairCut, BodyInTheCornerKeepsItsStripesWithoutTheRightBand) {
     const PairScene s = makePairScene(320, 240);
     for (const cv::Point corner : {cv::Point(100, 50), cv::Point(110, 60)}) {
         SCOPED_TRACE(corner);
-        EXPECT_LT(boxCutError(s.picture.get(), s.truth.get(), corner.x, corner.y, 319, 239),
-                  0.005);
+        EXPECT_LT(boxCutError(s.picture.get(), s.truth.get(), corner.x, corner.y, 319, 239), 0.005);
     }
 }
 
