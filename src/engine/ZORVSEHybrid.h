@@ -98,9 +98,12 @@ class ZORVSEHybrid {
     bool recutAlongFrame(const CutStart& start, std::vector<pixelVal>& fgSamples,
                          std::vector<pixelVal>& bgSamples);
     // The five cuts again from the initial labels and `start`, the band along
-    // the box's ringed sides only; false when they were cancelled.
-    bool cutAgainOnRingedSides(const CutStart& start, const BoxLabels& box,
-                               std::vector<pixelVal>& fgSamples, std::vector<pixelVal>& bgSamples);
+    // `bandSides` only; false when they were cancelled.
+    bool cutAgainWithBandOn(const CutStart& start, const BoxLabels& box, int bandSides,
+                            std::vector<pixelVal>& fgSamples, std::vector<pixelVal>& bgSamples);
+    // The first box's outline score with the frame lines along its ringless
+    // sides left out (ZORVSEFramePair.h).
+    float frameFreeOutlineScore(const IplImage* labels, const BoxLabels& box) const;
 
     // ---- Label image and working region ------------------------------------
 
@@ -141,8 +144,11 @@ class ZORVSEHybrid {
     // (strong - weak) / n over the n pixels of the object's inner boundary
     // (labels 2 and 4 less their 3 x 3 erosion), counting magnitudes below 30
     // as weak and above 70 as strong. NaN without boundary pixels. The
-    // magnitude is 32-bit float of the labels' size.
-    static float boundaryScore(const IplImage* labels, const cv::Mat& magnitude);
+    // magnitude is 32-bit float of the labels' size. With `frame`, the
+    // boundary pixels on the outermost lines of that box along `frameSides`
+    // are left out (the outline there is the picture's frame, not an edge).
+    static float boundaryScore(const IplImage* labels, const cv::Mat& magnitude,
+                               const BoxLabels* frame = nullptr, int frameSides = 0);
     // True (keep the last cut) when the first cut scores below 0.75, the last
     // above 0.98 or the last beats the first by more than 0.2; a NaN score
     // fails every comparison.

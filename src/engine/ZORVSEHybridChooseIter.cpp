@@ -26,7 +26,8 @@ constexpr double kGain = 0.2;
 
 }  // namespace
 
-float ZORVSEHybrid::boundaryScore(const IplImage* labels, const cv::Mat& magnitude) {
+float ZORVSEHybrid::boundaryScore(const IplImage* labels, const cv::Mat& magnitude,
+                                  const BoxLabels* frame, int frameSides) {
     assert(labels != nullptr && labels->nChannels == 1);
     assert(magnitude.type() == CV_32FC1 && magnitude.cols == labels->width &&
            magnitude.rows == labels->height);
@@ -45,11 +46,19 @@ float ZORVSEHybrid::boundaryScore(const IplImage* labels, const cv::Mat& magnitu
     cvErode(object, eroded, nullptr, 1);
     cvSub(object, eroded, object);
 
+    // Columns and rows left out: the frame lines and what lies beyond them.
+    int left = -1, right = w, top = -1, bottom = h;
+    if (frame != nullptr) {
+        if ((frameSides & kSideLeft) != 0) left = frame->x0;
+        if ((frameSides & kSideRight) != 0) right = frame->x1;
+        if ((frameSides & kSideTop) != 0) top = frame->y0;
+        if ((frameSides & kSideBottom) != 0) bottom = frame->y1;
+    }
     int n = 0, weak = 0, strong = 0;
-    for (int r = 0; r < h; ++r) {
+    for (int r = top + 1; r < bottom; ++r) {
         const unsigned char* edge = ZORV_Row(object, r);
         const float* m = magnitude.ptr<float>(r);
-        for (int c = 0; c < w; ++c) {
+        for (int c = left + 1; c < right; ++c) {
             if (edge[c] != 255) continue;
             ++n;
             weak += m[c] < kWeakEdge;
@@ -65,6 +74,16 @@ float ZORVSEHybrid::boundaryScore(const IplImage* labels, const cv::Mat& magnitu
 bool ZORVSEHybrid::keepFinalCut(float firstScore, float lastScore) {
     // Each comparison with an undefined (NaN) score is false.
     return firstScore < kFirstTrusted || lastScore > kLastTrusted || lastScore - firstScore > kGain;
+}
+
+float ZORVSEHybrid::frameFreeOutlineScore(const IplImage* labels, const BoxLabels& box) const {
+    assert(m_cropSrcImage != nullptr);
+    IplImage* grey = cvCreateImage(cvGetSize(m_cropSrcImage), IPL_DEPTH_8U, 1);
+    cvCvtColor(m_cropSrcImage, grey, CV_BGR2GRAY);
+    const cv::Mat magnitude = gradientMagnitude(cv::cvarrToMat(grey));
+    const float score = boundaryScore(labels, magnitude, &box, ringlessSides(box));
+    cvReleaseImage(&grey);
+    return score;
 }
 
 void ZORVSEHybrid::chooseIter() {

@@ -1,12 +1,15 @@
 // The second cut of a first box that reaches the frame on one side
-// (ZORVSEFrameSide.h) or on three (ZORVSEFrameBox.h): the same five cuts from
-// the same initial labels, with the band on the ringed sides only. The first
-// cut's labels, models and estimates come back when it keeps its place: for
-// one side when the second cut adds much object away from that side, for
-// three when the second cut does not separate its labels clearly better.
+// (ZORVSEFrameSide.h), two (ZORVSEFramePair.h) or three (ZORVSEFrameBox.h):
+// the same five cuts from the same initial labels, with the band on the
+// ringed sides only (for two sides, with the band dropped on one of them).
+// The first cut's labels, models and estimates come back when it keeps its
+// place: for one side when the second cut adds much object away from that
+// side, for two when its outline does not follow the picture's edges clearly
+// better, for three when it does not separate its labels clearly better.
 #include <utility>
 
 #include "ZORVSEFrameBox.h"
+#include "ZORVSEFramePair.h"
 #include "ZORVSEFrameSide.h"
 #include "ZORVSEHybrid.h"
 #include "ZORVSEImage.h"
@@ -27,13 +30,13 @@ struct CutState {
 
 }  // namespace
 
-bool ZORVSEHybrid::cutAgainOnRingedSides(const CutStart& start, const BoxLabels& box,
-                                         std::vector<pixelVal>& fgSamples,
-                                         std::vector<pixelVal>& bgSamples) {
+bool ZORVSEHybrid::cutAgainWithBandOn(const CutStart& start, const BoxLabels& box, int bandSides,
+                                      std::vector<pixelVal>& fgSamples,
+                                      std::vector<pixelVal>& bgSamples) {
     // The cuts go on in the first cut's network: every later cut changes its
     // residual network to the new weights anyway, so the first of these does
     // too, and spares building the network again.
-    m_borderBand = borderBandPixels(m_cropInitLabel, box, frameBoxBandSides(box));
+    m_borderBand = borderBandPixels(m_cropInitLabel, box, bandSides);
     cvCopy(m_cropInitLabel, m_cropLabelImage);
     m_lambda = start.lambda;
     ZORVSEMarker::m_noiseLevel = start.noiseLevel;
@@ -45,22 +48,30 @@ bool ZORVSEHybrid::recutAlongFrame(const CutStart& start, std::vector<pixelVal>&
                                    std::vector<pixelVal>& bgSamples) {
     const BoxLabels box = findBoxLabels(m_cropInitLabel);
     const bool loneSide = objectLeavesThroughLoneSide(m_cropLabelImage, box);
-    if (!loneSide && !objectLeavesThroughFrame(m_cropLabelImage, box)) return true;
+    const int pairSide = loneSide ? 0 : framePairSide(m_cropLabelImage, box);
+    if (!loneSide && pairSide == 0 && !objectLeavesThroughFrame(m_cropLabelImage, box)) return true;
     CutState first{cvCloneImage(m_cropLabelImage), std::move(m_borderBand), m_fgModel, m_bgModel,
                    m_lambda, ZORVSEMarker::m_noiseLevel, ZORVSEMarker::m_isHomogenous};
     if (first.labels == nullptr) {
         m_borderBand = std::move(first.band);
         return true;
     }
-    const double bandSeparation = loneSide ? 0.0 : labelSeparation(m_cropLabelImage, box);
-    if (!cutAgainOnRingedSides(start, box, fgSamples, bgSamples)) {
+    const bool threeSides = !loneSide && pairSide == 0;
+    const double bandSeparation = threeSides ? labelSeparation(m_cropLabelImage, box) : 0.0;
+    const float bandOutline = pairSide != 0 ? frameFreeOutlineScore(m_cropLabelImage, box) : 0.0f;
+    const int bandSides = pairSide != 0 ? kAllSides & ~pairSide : frameBoxBandSides(box);
+    if (!cutAgainWithBandOn(start, box, bandSides, fgSamples, bgSamples)) {
         cvReleaseImage(&first.labels);
         return false;
     }
-    const bool kept =
-        loneSide ? farGainShare(m_cropLabelImage, first.labels, box, ringlessSides(box)) <=
-                       kFarGainShare
-                 : frameCutWins(bandSeparation, labelSeparation(m_cropLabelImage, box));
+    bool kept;
+    if (loneSide)
+        kept =
+            farGainShare(m_cropLabelImage, first.labels, box, ringlessSides(box)) <= kFarGainShare;
+    else if (pairSide != 0)
+        kept = framePairCutWins(bandOutline, frameFreeOutlineScore(m_cropLabelImage, box));
+    else
+        kept = frameCutWins(bandSeparation, labelSeparation(m_cropLabelImage, box));
     if (!kept) {
         cvCopy(first.labels, m_cropLabelImage);
         m_borderBand = std::move(first.band);

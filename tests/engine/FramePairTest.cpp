@@ -1,0 +1,121 @@
+// A first box that reaches the frame on two sides: when its first cut's
+// object holds much of both frame lines, it is cut again without the band on
+// the side it holds more of, and that cut is kept when its outline away from
+// the frame follows the picture's edges clearly better.
+#include <random>
+
+#include "EngineFixture.h"
+#include "ZORVSEContentScan.h"
+#include "ZORVSEFramePair.h"
+
+namespace {
+
+// A 40 x 30 crop whose box reaches the crop's edge on `sides` (a ring of 10
+// lines on the others): the box's columns are 10..29 or 0..29 / 10..39, its
+// rows 10..19 or 0..19 / 10..29. The object (label 4) fills the columns
+// x0..x1 of the rows y0..y1.
+Image cornerCrop(int sides, int x0, int y0, int x1, int y1) {
+    Image labels = makeImage(40, 30, 1, LABEL_BG);
+    const int bx0 = (sides & kSideLeft) ? 0 : 10, bx1 = (sides & kSideRight) ? 39 : 29;
+    const int by0 = (sides & kSideTop) ? 0 : 10, by1 = (sides & kSideBottom) ? 29 : 19;
+    fillRect(labels, bx0, by0, bx1 - bx0 + 1, by1 - by0 + 1, LABEL_PR_BG);
+    if (x1 >= x0 && y1 >= y0) fillRect(labels, x0, y0, x1 - x0 + 1, y1 - y0 + 1, LABEL_PR_FG);
+    return labels;
+}
+
+struct PairCase {
+    const char* name;
+    int sides;
+    int x0, y0, x1, y1;  // the object
+    int dropped;         // the side framePairSide names, 0 for none
+};
+
+class FramePairSideTest : public ::testing::TestWithParam<PairCase> {};
+
+TEST_P(FramePairSideTest, BothFrameLinesHeldByMoreThanHalfThenTheMoreHeldSide) {
+    const PairCase c = GetParam();
+    Image labels = cornerCrop(c.sides, c.x0, c.y0, c.x1, c.y1);
+    const BoxLabels box = findBoxLabels(labels.get());
+    ASSERT_EQ(ringlessSides(box), c.sides);
+    EXPECT_EQ(framePairSide(labels.get(), box), c.dropped);
+}
+
+// The right and bottom corner box spans columns 10..39 (30) and rows 10..29
+// (20): the object's columns on the bottom line and rows on the right line.
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, FramePairSideTest,
+    ::testing::Values(
+        // 16 of 30 bottom columns, 18 of 20 right rows.
+        PairCase{"RightHeldMore", kSideRight | kSideBottom, 24, 12, 39, 29, kSideRight},
+        // 28 of 30 bottom columns, 11 of 20 right rows.
+        PairCase{"BottomHeldMore", kSideRight | kSideBottom, 12, 19, 39, 29, kSideBottom},
+        // 15 of 30 bottom columns: exactly half is not enough.
+        PairCase{"HalfTheBottomLine", kSideRight | kSideBottom, 25, 10, 39, 29, 0},
+        // All of both lines: the first side in the order left, top, right, bottom.
+        PairCase{"TieTakesTheFirst", kSideRight | kSideBottom, 10, 10, 39, 29, kSideRight},
+        PairCase{"LeftAndTop", kSideLeft | kSideTop, 0, 0, 19, 19, kSideLeft},
+        PairCase{"OppositeSides", kSideLeft | kSideRight, 0, 12, 39, 19, kSideLeft},
+        PairCase{"OneRinglessSide", kSideBottom, 10, 10, 29, 29, 0},
+        PairCase{"ThreeRinglessSides", kSideLeft | kSideRight | kSideBottom, 0, 10, 39, 29, 0},
+        PairCase{"NoObject", kSideRight | kSideBottom, 1, 1, 0, 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FramePairOutline, TheFrameLinesDoNotCountAgainstTheOutline) {
+    // A box that stops 3 lines short of the crop's right and bottom edges
+    // (too few for a ring), and an object in its corner whose inner boundary
+    // lies on strong gradients except along the box's last column and row.
+    Image labels = makeImage(40, 30, 1, LABEL_BG);
+    fillRect(labels, 10, 10, 27, 17, LABEL_PR_BG);
+    fillRect(labels, 20, 15, 17, 12, LABEL_PR_FG);
+    const BoxLabels box = findBoxLabels(labels.get());
+    ASSERT_EQ(ringlessSides(box), kSideRight | kSideBottom);
+    cv::Mat magnitude(30, 40, CV_32FC1, cv::Scalar(100.0f));
+    magnitude.col(36).setTo(0.0f);
+    magnitude.row(26).setTo(0.0f);
+    EXPECT_FLOAT_EQ(ZORVSEHybrid::boundaryScore(labels.get(), magnitude, &box, ringlessSides(box)),
+                    1.0f);
+    EXPECT_LT(ZORVSEHybrid::boundaryScore(labels.get(), magnitude), 0.5f);
+}
+
+// A furred body lying into the picture's bottom right corner (bands of five
+// colours, one colour along the bottom edge) on a wall, with a sill of a
+// colour the wall never shows below and beside it; the box reaches the
+// right and bottom edges.
+struct PairScene {
+    Image picture, truth;
+};
+
+PairScene makePairScene(int w, int h) {
+    PairScene s{makeImage(w, h, 3), makeImage(w, h, 1)};
+    std::mt19937 rng(7);
+    std::normal_distribution<double> noise(0.0, 8.0);
+    const double wall[3] = {170, 160, 150}, sill[3] = {140, 150, 190};
+    const double fur[5][3] = {
+        {60, 120, 200}, {40, 60, 90}, {180, 200, 220}, {90, 150, 60}, {200, 90, 160}};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool body = x >= 170 && y >= 90;
+            const double* c = !body      ? (y >= 130 ? sill : wall)
+                              : y >= 205 ? fur[0]
+                                         : fur[(y / 12) % 5];
+            *s.truth.at(x, y) = body ? 255 : 0;
+            for (int k = 0; k < 3; ++k) s.picture.at(x, y)[k] = toByte(c[k] + noise(rng));
+        }
+    return s;
+}
+
+class FramePairCut : public EngineTest {};
+
+TEST_F(FramePairCut, BodyInTheCornerKeepsItsStripesWithoutTheRightBand) {
+    // With the band on both sides, the right band's five fur colours teach
+    // the background model the body's colours, and the cut loses the body's
+    // stripes of two of them (9 % of the picture); without the band on the
+    // right the cut is the body.
+    const PairScene s = makePairScene(320, 240);
+    for (const cv::Point corner : {cv::Point(100, 50), cv::Point(110, 60)}) {
+        SCOPED_TRACE(corner);
+        EXPECT_LT(boxCutError(s.picture.get(), s.truth.get(), corner.x, corner.y, 319, 239), 0.005);
+    }
+}
+
+}  // namespace
