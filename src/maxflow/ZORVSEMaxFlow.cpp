@@ -127,11 +127,11 @@ class PathRecord {
         if (m_count < kKept) m_nodes[m_count] = node;
         ++m_count;
     }
+    // Nodes of the side (the root excluded).
+    int32_t count() const { return m_count; }
     // visit(child, parentArc) for each node of the side, in path order. A
     // visit may orphan its child (that changes only the arc field of its
     // parent record, so the walk can go on from the node field).
-    // Nodes of the side (the root excluded).
-    int32_t count() const { return m_count; }
     template <class Visit>
     void visit(const treeParent* parents, Visit&& visitNode) const {
         const int32_t kept = std::min(m_count, kKept);
