@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 
+#include "ZORVSELog.h"
 #include "ZORVSEMarker.h"
 #include "ZORVSEPool.h"
 
@@ -99,6 +100,23 @@ ParallelGC::ParallelGC(ZORVSEGraph* graph, int blockCount)
                                                   m_blockWidth, m_blockHeight));
         }
     }
+    m_regionBlocks.resize(n);
+    m_regionNodes.assign(n, 0);
+    for (int id = 0; id < m_blockCount; ++id) {
+        m_regionBlocks[id].reserve(n);
+        m_regionBlocks[id].push_back(m_blocks[id].get());
+        const ZORVSEGraph& v = *m_blocks[id];
+        int64_t count = 0;
+        if (isBand()) {
+            count = v.m_blockWidth;
+        } else {
+            const int64_t x0 = int64_t{v.m_blockCol} * m_blockWidth;
+            const int64_t y0 = int64_t{v.m_blockRow} * m_blockHeight;
+            count = (std::min<int64_t>(x0 + m_blockWidth, m_gridWidth) - x0) *
+                    (std::min<int64_t>(y0 + m_blockHeight, m_gridHeight) - y0);
+        }
+        m_regionNodes[id] = count;
+    }
     sem_init(&m_lock, 0, 1);
 }
 
@@ -148,6 +166,7 @@ void* ThreadMerge(void* arg) {
     auto* a = static_cast<threadArg*>(arg);
     const int region = a->gc->MergeBlocks(a->first, a->second);
     a->gc->view(region)->maxFlowSerialCall();
+    if (a->mergesAgain) a->gc->shortenAfterMerge(region);
     return nullptr;
 }
 
@@ -169,7 +188,7 @@ float ParallelGC::maxFlow() {
     auto blockArgs = [&]() {
         args.clear();
         for (int id = 0; id < m_blockCount; ++id)
-            args.push_back({this, id, id / m_blocksPerRow, id % m_blocksPerRow});
+            args.push_back({this, id, id / m_blocksPerRow, id % m_blocksPerRow, false});
     };
 
     // 1. Marking (grids only: a band node's block follows from its id). A
@@ -211,9 +230,11 @@ float ParallelGC::maxFlow() {
             const int a = record->blockA, b = record->blockB;
             if (m_busy[a] || m_busy[b]) continue;
             m_busy[a] = m_busy[b] = 1;
-            args.push_back({this, static_cast<int>(args.size()), a, b});
+            args.push_back({this, static_cast<int>(args.size()), a, b, false});
         }
         if (args.empty()) break;
+        const bool more = regions - static_cast<int>(args.size()) > 1;
+        for (threadArg& merge : args) merge.mergesAgain = more;
         runThreads(ThreadMerge, args);
         for (const threadArg& merged : args) {
             m_flowSum += m_blocks[std::min(merged.first, merged.second)]->m_flow;
@@ -224,7 +245,25 @@ float ParallelGC::maxFlow() {
     }
 
     whole.m_flow = static_cast<float>(folded + m_flowSum);
+    if (m_treesBroken.load()) {
+        // Never after a finished solve; should a rebuild have missed a tree
+        // node, the serial solver finishes from fresh trees on the flow
+        // pushed so far.
+        ZORV_LogPrint(ZORV_LOG_ERROR, ZORV_TAG_ERROR,
+                      "maxFlow: a tree rebuild missed a node, finishing serially");
+        solveSerially();
+    }
     return whole.m_flow;
+}
+
+void ParallelGC::shortenAfterMerge(int region) {
+    if (isBand() || ZORVSEMarker::m_exitApp.load(std::memory_order_relaxed)) return;
+    ZORVSEGraph& v = *m_blocks[region];
+    if (v.m_pathSteps <= kShortenSteps * m_regionNodes[region]) return;
+    const std::vector<ZORVSEGraph*>& blocks = m_regionBlocks[region];
+    // A node the search missed (never after a solve) is put right at the end.
+    if (v.shortenTrees(blocks.data(), static_cast<int>(blocks.size())) != 0)
+        m_treesBroken.store(true);
 }
 
 void ParallelGC::solveSerially() {
@@ -384,6 +423,14 @@ int ParallelGC::MergeBlocks(int a, int b) {
     const int m = std::min(a, b);
     blockEdges* record = boundary(m, std::max(a, b));
     ZORVSEGraph& v = *m_blocks[m];
+    const int x = std::max(a, b);
+    // The merged region's blocks and size (capacity reserved: no allocation).
+    m_regionBlocks[m].insert(m_regionBlocks[m].end(), m_regionBlocks[x].begin(),
+                             m_regionBlocks[x].end());
+    m_regionBlocks[x].clear();
+    m_regionNodes[m] += m_regionNodes[x];
+    m_regionNodes[x] = 0;
+    v.m_pathSteps = 0;
     v.m_flow = 0.0f;
     v.m_activeFirst = v.m_activeLast = kNoLink;
     v.m_orphanFirst = v.m_orphanLast = kNoLink;

@@ -22,6 +22,12 @@
 //      vanished region are renamed or joined (MakeNeighbourChanges). A region
 //      is named by its smallest block id. The phase ends when no record is
 //      left: regions with no arc between them keep their own solutions.
+//      A grid region whose merge pushed along long paths (more than
+//      kShortenSteps path nodes per region node) and that merges again has
+//      its trees rebuilt breadth first on the same thread
+//      (ZORVSEGraph::shortenTrees): the next merge's paths then start from
+//      the shortest chains instead of winding ones. Band regions keep their
+//      trees (their paths are short; the search did not pay there).
 //
 // Block layout of a grid graph for N blocks: c columns of blocks by r rows,
 // from the first accepted c = (int)(ceilf(sqrtf(N)) + k), k = 1, 2, ...:
@@ -95,6 +101,7 @@ struct threadArg {
     int index;
     int first;
     int second;
+    bool mergesAgain;  // a merge: other regions are left after this pass
 };
 
 void* ThreadAssignBlockIDs(void* arg);
@@ -109,6 +116,9 @@ class ParallelGC {
     static constexpr int32_t kFirstBlockMark = 3;
     static constexpr int kMaxBlocks = 256;
     static constexpr int32_t kMinBandBlockNodes = 64;
+    // Path nodes per region node above which a merged grid region's trees
+    // are rebuilt before its next merge (see above).
+    static constexpr int64_t kShortenSteps = 16;
 
     // Block count the graph can take: blockCount reduced until every block
     // starts inside the graph (and capped at kMaxBlocks); < 2 means serial.
@@ -134,6 +144,9 @@ class ParallelGC {
     void MakeNeighbourChanges(int a, int b);
 
     ZORVSEGraph* view(int id) { return m_blocks[id].get(); }
+    // After a merge's solve: rebuilds the region's trees when its paths
+    // were long (see above).
+    void shortenAfterMerge(int region);
 
   private:
     friend void* ThreadPartition(void* arg);
@@ -162,6 +175,12 @@ class ParallelGC {
     std::vector<blockEdges*>
         m_boundary;  // [a * N + b] = [b * N + a]: record of regions a, b, or null
     std::vector<unsigned char> m_busy;  // 1 = the region merges in the current pass
+    // Block views and node count of each region (index = region id; empty
+    // once merged into another). Each list has room for every block, so that
+    // the merges' threads never allocate.
+    std::vector<std::vector<ZORVSEGraph*>> m_regionBlocks;
+    std::vector<int64_t> m_regionNodes;
+    std::atomic<bool> m_treesBroken{false};  // a rebuild missed a tree node (see maxFlow)
     nodes* m_nodes;
     float* m_caps;
     int32_t m_nodeCount;

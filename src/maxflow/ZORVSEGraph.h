@@ -202,6 +202,15 @@ class ZORVSEGraph {
     // The same within a block view: the paths from the block's own nodes
     // (the arcs that leave the block are absent while it is solved).
     void pushBlockShortPaths();
+    // Between solves of the nodes of the given block views (no orphan left):
+    // every tree node's parent becomes its predecessor in a breadth-first
+    // search from the roots over residual arcs within its tree, so that
+    // every chain to a terminal is as short as the residual network allows.
+    // Trees, queues and capacities stay as they are. Returns the tree nodes
+    // the search did not reach (left without a parent): none after a solve,
+    // whose chains are residual paths to the roots. When there is no memory
+    // for the search the trees stay as they were (and 0 is returned).
+    int64_t shortenTrees(ZORVSEGraph* const* blocks, int count);
     // Grows, augments and adopts until no active node is left or the request
     // is cancelled or timed out; returns the flow.
     float maxFlowSerialCall();
@@ -270,6 +279,7 @@ class ZORVSEGraph {
     float* m_capLast;       // next free value
     float* m_capMax;        // end of the values addEdge may fill
     float m_flow;           // flow pushed by this graph's solver (plus folding taken over)
+    int64_t m_pathSteps = 0;  // nodes on the augmenting paths this graph's solver pushed along
     int32_t m_activeFirst;  // active queue ends (node ids), kNoLink when empty
     int32_t m_activeLast;
     int32_t m_orphanFirst;  // orphan queue ends (node ids), kNoLink when empty
@@ -323,6 +333,8 @@ class ZORVSEGraph {
     // visit(i) for every node of a block view, in id order.
     template <class Visit>
     void forEachBlockNode(Visit&& visit);
+    template <class Topology>
+    int64_t shortenTrees(const Topology& topology, ZORVSEGraph* const* blocks, int count);
     // maxflowInit, with the short paths pushed first when asked (the
     // serial solve).
     void startSearch(bool shortPathsFirst);

@@ -127,6 +127,8 @@ class PathRecord {
         if (m_count < kKept) m_nodes[m_count] = node;
         ++m_count;
     }
+    // Nodes of the side (the root excluded).
+    int32_t count() const { return m_count; }
     // visit(child, parentArc) for each node of the side, in path order. A
     // visit may orphan its child (that changes only the arc field of its
     // parent record, so the walk can go on from the node field).
@@ -375,6 +377,7 @@ void ZORVSEGraph::augment(int32_t middleArc, int32_t sourceEnd, int32_t sinkEnd)
     if (N[sourceRoot].trCap == 0) pushOrphan(sourceRoot);
 
     m_flow += f;
+    m_pathSteps += sinkSide.count() + sourceSide.count();
 }
 
 template <class Topology>

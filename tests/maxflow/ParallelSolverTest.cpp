@@ -1,8 +1,10 @@
 // The block-parallel solver cuts exactly as the serial one: block layouts,
 // random grids and band graphs, the shared instances, regions that nothing
-// joins, and cancellation before and during the call.
+// joins, and cancellation before and during the call; the breadth-first
+// rebuild of a region's trees between its merges.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <random>
@@ -123,6 +125,64 @@ TEST_F(ParallelSolver, RandomGridsCutAsTheSerialSolver) {
             ASSERT_EQ(parallel.sinkSide, serial.sinkSide);
         }
     }
+}
+
+// Chain length of every tree node to its terminal (-1 for free nodes).
+std::vector<int> treeDepths(const ZORVSEGraph& g) {
+    std::vector<int> depth(g.m_nodeCount, -1);
+    for (int32_t i = 0; i < g.m_nodeCount; ++i) {
+        if (g.nodeTree(i) == kFreeTree) continue;
+        int d = 0;
+        for (int32_t v = i; g.nodeParent(v) != kParentTerminal; v = g.arcHead(g.nodeParent(v))) ++d;
+        depth[i] = d;
+    }
+    return depth;
+}
+
+// The trees a solve leaves, rebuilt breadth first: each tree node keeps its
+// tree and hangs below the nearest node that can reach it over a residual arc
+// (push into it for the source tree, take its flow for the sink tree), so no
+// chain is longer than the residual network needs; the cut stays.
+TEST_F(ParallelSolver, RebuiltTreesAreBreadthFirstAndKeepTheTreesAndTheCut) {
+    std::mt19937 rng(20270103);
+    std::uniform_int_distribution<int> side(20, 60), rows(10, 40);
+    int64_t before = 0, after = 0;
+    for (int round = 0; round < 40; ++round) {
+        const int w = side(rng), h = rows(rng);
+        const GridNetwork net = randomNetwork(rng, w, h, 6 + round % 4);
+        SCOPED_TRACE(::testing::Message() << "round " << round << ", " << w << " x " << h);
+        ZORVSEGraph g(net.size(), 8 * net.size(), w, h, 0);
+        net.buildInto(g);
+        g.maxFlow();
+        const Cut cut = readCut(g, 0, net.size());
+        std::vector<int16_t> trees(net.size());
+        for (int i = 0; i < net.size(); ++i) trees[i] = g.nodeTree(i);
+        const std::vector<int> oldDepth = treeDepths(g);
+
+        ZORVSEGraph whole(&g, 0, 0, w, h);
+        ZORVSEGraph* blocks[] = {&whole};
+        ASSERT_EQ(g.shortenTrees(blocks, 1), 0);
+        std::string why;
+        ASSERT_TRUE(g.checkInvariants(&why)) << why;
+        EXPECT_EQ(readCut(g, 0, net.size()).sinkSide, cut.sinkSide);
+        const std::vector<int> depth = treeDepths(g);
+        for (int32_t j = 0; j < net.size(); ++j) {
+            ASSERT_EQ(g.nodeTree(j), trees[j]) << "node " << j;
+            if (depth[j] <= 0) continue;
+            int nearest = depth[j];
+            for (int k = 0; k < 8; ++k) {
+                const int32_t e = 8 * j + g.scanArc(k), u = j + g.scanNode(k);
+                if (g.m_caps[e] == kAbsentCap || u < 0 || u >= net.size()) continue;
+                if (g.nodeTree(u) != g.nodeTree(j)) continue;
+                const bool feeds = g.nodeTree(j) == kSourceTree ? g.m_caps[e ^ 1] > 0 : g.m_caps[e] > 0;
+                if (feeds) nearest = std::min(nearest, depth[u] + 1);
+            }
+            ASSERT_EQ(depth[j], nearest) << "node " << j;
+            before += oldDepth[j];
+            after += depth[j];
+        }
+    }
+    EXPECT_LT(after, before);
 }
 
 TEST_F(ParallelSolver, SharedInstancesCutAsTheSerialSolver) {
