@@ -102,17 +102,20 @@ uint32_t insideSlots(bool up, bool down, bool left, bool right) {
 // number, which never relaxes). Once the cheapest queued cost is the
 // unreached one, every pixel left is unreachable and keeps its initial state.
 // Each pixel's final cost goes to `costs` as it is popped, when given.
+// kWithSides: the search has label sides, which may block an edge.
+template <bool kWithSides>
 void runSearch(IplImage* image, SearchState& state, int32_t seed, double a, double* costs) {
     const int W = image->width;
     const int H = image->height;
     const int channels = image->nChannels;
     const ptrdiff_t step = image->widthStep;
     const unsigned char* const pixels = reinterpret_cast<const unsigned char*>(image->imageData);
-    const uint8_t* const sides = state.sides.empty() ? nullptr : state.sides.data();
+    const uint8_t* const sides = kWithSides ? state.sides.data() : nullptr;
     int32_t* const parent = state.parent.data();
     SearchHeap& queue = state.queue;
     const int32_t count = W * H;
     const EdgeCostTable edgeCosts(a, count);
+    const int sideTable = edgeCosts.offset(1.0), diagonalTable = edgeCosts.offset(2.0);
 
     // Per slot: id offset, byte offset, squared step length and its place
     // in the cost table.
@@ -127,6 +130,21 @@ void runSearch(IplImage* image, SearchState& state, int32_t seed, double a, doub
         tableOffset[k] = edgeCosts.offset(stepLength2[k]);
     }
 
+    // Relaxes the edge from popped pixel u (bytes pu, cost du) to pixel v
+    // (bytes pv), a step of squared length d2 whose costs start at `table`.
+    const auto relax = [&](int32_t u, const unsigned char* pu, double du, int32_t v,
+                           const unsigned char* pv, int table, double d2) {
+        const int32_t slot = queue.position(v);
+        const double dv = queue.keyAt(slot);
+        const double alt = edgeCosts.cost(table, d2, colourDistance2(pu, pv), a) + du;
+        const bool blocked = kWithSides && edgeBlocked(static_cast<LabelSide>(sides[u]),
+                                                       static_cast<LabelSide>(sides[v]));
+        if ((alt < dv) & !blocked) {
+            parent[v] = u;
+            queue.lower(slot, alt);
+        }
+    };
+
     parent[seed] = seed;
     queue.lower(seed + 1, 0.0);
     while (!queue.empty()) {
@@ -136,20 +154,26 @@ void runSearch(IplImage* image, SearchState& state, int32_t seed, double a, doub
         if (costs != nullptr) costs[u.id] = du;
         const int r = u.id / W, c = u.id % W;
         const unsigned char* const pu = pixels + r * step + static_cast<ptrdiff_t>(c) * channels;
-        uint32_t slots = insideSlots(r > 0, r + 1 < H, c > 0, c + 1 < W);
-        for (; slots != 0; slots &= slots - 1) {
-            const int k = __builtin_ctz(slots);
-            const int32_t v = u.id + idOffset[k];
-            const int32_t slot = queue.position(v);
-            const double dv = queue.keyAt(slot);
-            const int c2 = colourDistance2(pu, pu + byteOffset[k]);
-            const double alt = edgeCosts.cost(tableOffset[k], stepLength2[k], c2, a) + du;
-            const bool blocked =
-                sides != nullptr &&
-                edgeBlocked(static_cast<LabelSide>(sides[u.id]), static_cast<LabelSide>(sides[v]));
-            if ((alt < dv) & !blocked) {
-                parent[v] = u.id;
-                queue.lower(slot, alt);
+        if (r > 0 && r + 1 < H && c > 0 && c + 1 < W) {
+            // Inside the border every neighbour is there: the slots in
+            // order, spelt out.
+            const int32_t id = u.id;
+            const unsigned char* const below = pu + step;
+            const unsigned char* const above = pu - step;
+            relax(id, pu, du, id + W + 1, below + channels, diagonalTable, 2.0);
+            relax(id, pu, du, id + 1, pu + channels, sideTable, 1.0);
+            relax(id, pu, du, id - W + 1, above + channels, diagonalTable, 2.0);
+            relax(id, pu, du, id - W, above, sideTable, 1.0);
+            relax(id, pu, du, id - W - 1, above - channels, diagonalTable, 2.0);
+            relax(id, pu, du, id - 1, pu - channels, sideTable, 1.0);
+            relax(id, pu, du, id + W - 1, below - channels, diagonalTable, 2.0);
+            relax(id, pu, du, id + W, below, sideTable, 1.0);
+        } else {
+            uint32_t slots = insideSlots(r > 0, r + 1 < H, c > 0, c + 1 < W);
+            for (; slots != 0; slots &= slots - 1) {
+                const int k = __builtin_ctz(slots);
+                relax(u.id, pu, du, u.id + idOffset[k], pu + byteOffset[k], tableOffset[k],
+                      stepLength2[k]);
             }
         }
         // While the next pop sifts, fetch the deep heap slots where the first
@@ -162,6 +186,13 @@ void runSearch(IplImage* image, SearchState& state, int32_t seed, double a, doub
                 queue.prefetchRise(std::min(std::max(next + idOffset[k], 0), count - 1));
         }
     }
+}
+
+void runSearch(IplImage* image, SearchState& state, int32_t seed, double a, double* costs) {
+    if (state.sides.empty())
+        runSearch<false>(image, state, seed, a, costs);
+    else
+        runSearch<true>(image, state, seed, a, costs);
 }
 
 // (dist, 0, 0, 0) into every pixel of the cost image; 64-bit one-channel
