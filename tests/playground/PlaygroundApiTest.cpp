@@ -657,7 +657,7 @@ TEST(PlaygroundApiEarly, ACutsQuickResultComesBeforeItsAnswerAndACancelAfterItKe
     // the quick result before the cut's answer, so it is there by then.
     auto watcher = std::make_unique<RawConnection>(server.port());
     ASSERT_TRUE(watcher->send(getRequest("/api/early?ticket=5")));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the request goes first
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the request goes first
     const Answer cut = gesture.post("/api/box?ticket=5", box);
     ASSERT_EQ(cut.value()["outcome"], "done") << cut.body;
     Answer early;
