@@ -5,10 +5,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "RequestFixture.h"
 #include "Synthetic.h"
+#include "ZORVSEStages.h"
 
 namespace {
 
@@ -98,20 +102,75 @@ class ConcurrentCancelLarge : public RequestTest {
     std::vector<uint8_t> first_;
 };
 
+// Times a cancel from another thread into a running cut without a clock:
+// the thread is told when the request starts its cut, and the request waits
+// before its commit until the cancel has gone out. The cancel lands while
+// the cut computes or just after it, never too late, however the two threads
+// are scheduled.
+class CancelWhileTheCutRuns {
+  public:
+    CancelWhileTheCutRuns() {
+        ZORV_SetStageHook(&CancelWhileTheCutRuns::hook);
+        thread_ = std::thread([] {
+            std::unique_lock<std::mutex> hold(lock());
+            changed().wait(hold, [] { return cutStarted(); });
+            cancelSegmentation();
+            cancelSent() = true;
+            changed().notify_all();
+        });
+    }
+    ~CancelWhileTheCutRuns() {
+        {
+            // Should the request have ended before its cut, the thread still ends.
+            std::lock_guard<std::mutex> hold(lock());
+            cutStarted() = true;
+        }
+        changed().notify_all();
+        thread_.join();
+        ZORV_SetStageHook(nullptr);
+        cutStarted() = cancelSent() = false;
+    }
+    CancelWhileTheCutRuns(const CancelWhileTheCutRuns&) = delete;
+    CancelWhileTheCutRuns& operator=(const CancelWhileTheCutRuns&) = delete;
+
+  private:
+    static void hook(const char* stage) {
+        const bool cut = std::strcmp(stage, "cut") == 0, commit = std::strcmp(stage, "commit") == 0;
+        if (!cut && !commit) return;
+        std::unique_lock<std::mutex> hold(lock());
+        cutStarted() = true;
+        changed().notify_all();
+        if (commit) changed().wait(hold, [] { return cancelSent(); });
+    }
+    static std::mutex& lock() {
+        static std::mutex m;
+        return m;
+    }
+    static std::condition_variable& changed() {
+        static std::condition_variable c;
+        return c;
+    }
+    static bool& cutStarted() {
+        static bool b = false;
+        return b;
+    }
+    static bool& cancelSent() {
+        static bool b = false;
+        return b;
+    }
+
+    std::thread thread_;
+};
+
 TEST_F(ConcurrentCancelLarge, CancelledRefinementKeepsTheHistoryAndTheNextRequestWorks) {
     setRefiningGesture();
     std::vector<uint8_t> mask(pic_.pixels.size(), 7);
     preview_ = pic_.pixels;
-    std::atomic<bool> started{false};
-    std::thread canceller([&] {
-        while (!started.load()) std::this_thread::yield();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        cancelSegmentation();
-    });
-    started = true;
-    EXPECT_EQ(processSegment(0, 0, 0, preview_.data(), mask.data()), 0);
-    canceller.join();
-    // The request takes far longer than 10 ms at this size: it was stopped.
+    {
+        CancelWhileTheCutRuns canceller;
+        EXPECT_EQ(processSegment(0, 0, 0, preview_.data(), mask.data()), 0);
+    }
+    // It was stopped.
     EXPECT_EQ(mask, std::vector<uint8_t>(mask.size(), 7));
     EXPECT_EQ(preview_, opaque(pic_.pixels));
     EXPECT_EQ(historyEntries(), 1);

@@ -79,46 +79,89 @@ private:
     httplib::Client http_;
 };
 
+// One connection, on which the test writes requests as they are and reads
+// the answers when it chooses (the HTTP library serves no pipelined
+// requests: the next goes once the answer to the one before is in).
+class RawConnection {
+public:
+    explicit RawConnection(int port) : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+        if (fd_ < 0) return;
+        timeval timeout{20, 0};
+        setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~RawConnection() {
+        if (fd_ >= 0) close(fd_);
+    }
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+
+    bool send(const std::string& request) {
+        return fd_ >= 0 &&
+               write(fd_, request.data(), request.size()) == static_cast<ssize_t>(request.size());
+    }
+    // The next answer, waiting up to 20 seconds for it; status 0 when none came.
+    Answer read() {
+        Answer a;
+        while (!take(a) && receive(0)) {
+        }
+        return a;
+    }
+    // The next answer if the whole of it has already arrived, without waiting.
+    bool answerArrived(Answer& a) {
+        while (receive(MSG_DONTWAIT)) {
+        }
+        return take(a);
+    }
+
+private:
+    bool receive(int flags) {
+        char buffer[4096];
+        const ssize_t n = fd_ < 0 ? -1 : recv(fd_, buffer, sizeof buffer, flags);
+        if (n <= 0) return false;
+        in_.append(buffer, static_cast<size_t>(n));
+        return true;
+    }
+    // Moves a whole answer out of what came: the head, then as many bytes as
+    // its Content-Length says.
+    bool take(Answer& a) {
+        const size_t headEnd = in_.find("\r\n\r\n");
+        if (headEnd == std::string::npos || in_.compare(0, 9, "HTTP/1.1 ") != 0) return false;
+        const size_t length = in_.find("Content-Length: ");
+        const size_t size = length < headEnd ? std::stoul(in_.substr(length + 16)) : 0;
+        if (in_.size() < headEnd + 4 + size) return false;
+        a = {std::atoi(in_.c_str() + 9), in_.substr(headEnd + 4, size)};
+        in_.erase(0, headEnd + 4 + size);
+        return true;
+    }
+
+    int fd_;
+    std::string in_;
+};
+
+std::string getRequest(const std::string& path) {
+    return "GET " + path + " HTTP/1.1\r\nHost: localhost\r\n\r\n";
+}
+
 // Sends each request as written on one connection, the next once the answer
-// to the one before is in (the HTTP library serves no pipelined requests):
-// each answer, or as many as came within 20 seconds each.
+// to the one before is in: each answer, or as many as came within 20 seconds
+// each.
 std::vector<Answer> rawExchange(int port, const std::vector<std::string>& requests) {
     std::vector<Answer> answers;
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return answers;
-    timeval timeout{20, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        close(fd);
-        return answers;
-    }
-    std::string in;
+    RawConnection connection(port);
     for (const std::string& request : requests) {
-        if (write(fd, request.data(), request.size()) != static_cast<ssize_t>(request.size()))
-            break;
-        // The head, then as many bytes as its Content-Length says.
-        size_t headEnd = std::string::npos, size = 0;
-        char buffer[4096];
-        while (headEnd == std::string::npos || in.size() < headEnd + 4 + size) {
-            const ssize_t n = read(fd, buffer, sizeof buffer);
-            if (n <= 0) break;
-            in.append(buffer, static_cast<size_t>(n));
-            headEnd = in.find("\r\n\r\n");
-            const size_t length = in.find("Content-Length: ");
-            if (headEnd != std::string::npos && length < headEnd)
-                size = std::stoul(in.substr(length + 16));
-        }
-        if (headEnd == std::string::npos || in.compare(0, 9, "HTTP/1.1 ") != 0 ||
-            in.size() < headEnd + 4 + size)
-            break;
-        answers.push_back({std::atoi(in.c_str() + 9), in.substr(headEnd + 4, size)});
-        in.erase(0, headEnd + 4 + size);
+        if (!connection.send(request)) break;
+        Answer a = connection.read();
+        if (a.status == 0) break;
+        answers.push_back(std::move(a));
     }
-    close(fd);
     return answers;
 }
 
@@ -414,7 +457,7 @@ TEST_F(PlaygroundApi, RequestsWithoutABodyAreServed) {
         SCOPED_TRACE(c.request);
         const std::vector<Answer> answers = rawExchange(
             server_->port(), {std::string(c.request) + " HTTP/1.1\r\nHost: localhost\r\n\r\n",
-                              "GET /api/state HTTP/1.1\r\nHost: localhost\r\n\r\n"});
+                              getRequest("/api/state")});
         ASSERT_EQ(answers.size(), 2u);
         EXPECT_EQ(answers[0].status, c.status) << answers[0].body;
         EXPECT_NE(answers[0].body.find(c.text), std::string::npos) << answers[0].body;
@@ -554,38 +597,45 @@ TEST(PlaygroundApiCancel, ACancelStopsTheRunningCutWithoutWaitingForIt) {
     fs::remove(big);
     ASSERT_GT(server.port(), 0);
     Client gesture(server.port()), canceller(server.port());
-    std::atomic<bool> done{false};
-    Answer answer;
-    std::thread cut([&] {
-        answer = gesture.post("/api/box", R"({"x1": 432, "y1": 60, "x2": 2892, "y2": 2352})");
-        done = true;
-    });
-    // Cancels answered while the cut still ran: cancel did not wait for it.
-    // One that says it stopped the cut must have: the cut answers
-    // "cancelled" exactly when some cancel answered true.
-    int answeredWhileRunning = 0;
-    bool stopping = false;
-    while (!done) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        const Answer a = canceller.post("/api/cancel", "");
-        if (a.status == 200 && !done) ++answeredWhileRunning;
-        if (a.status == 200 && a.value()["cancelRequested"] == true) stopping = true;
+    const std::string box = R"({"x1": 432, "y1": 60, "x2": 2892, "y2": 2352})";
+    // Cancels go while the cut runs. One that says it stopped the cut was
+    // served while the cut ran, so it did not wait for it, and the cut then
+    // answers "cancelled" exactly when one said so. A cut that ended before
+    // any cancel reached it keeps its result, and another is tried.
+    bool stopped = false;
+    for (int attempt = 1; attempt <= 5 && !stopped; ++attempt) {
+        SCOPED_TRACE("attempt " + std::to_string(attempt));
+        std::atomic<bool> done{false};
+        Answer answer;
+        std::thread cut([&] {
+            answer = gesture.post("/api/box", box);
+            done = true;
+        });
+        bool refused = false;
+        while (!done && !stopped && !refused) {
+            const Answer a = canceller.post("/api/cancel", "");
+            refused = a.status != 200;
+            stopped = !refused && a.value()["cancelRequested"] == true;
+            if (!stopped) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        cut.join();
+        ASSERT_FALSE(refused);
+        ASSERT_EQ(answer.status, 200) << answer.body;
+        const json v = answer.value();
+        if (stopped) {
+            EXPECT_EQ(v["outcome"], "cancelled");
+            EXPECT_EQ(v["hasResult"], false);
+            EXPECT_EQ(v["outline"], json::array());
+        } else {
+            EXPECT_EQ(v["outcome"], "done");  // it kept its result before any cancel came
+            ASSERT_EQ(gesture.post("/api/reset", "").status, 200);
+        }
     }
-    cut.join();
-    ASSERT_EQ(answer.status, 200) << answer.body;
-    EXPECT_GT(answeredWhileRunning, 0);
-    const json v = answer.value();
-    if (stopping) {
-        EXPECT_EQ(v["outcome"], "cancelled");
-        EXPECT_EQ(v["hasResult"], false);
-        EXPECT_EQ(v["outline"], json::array());
-    } else {
-        EXPECT_EQ(v["outcome"], "done");  // it kept its result before any cancel came
-    }
+    EXPECT_TRUE(stopped) << "no cancel reached a running cut";
     // With nothing running a cancel says so, and leaves nothing pending.
     EXPECT_EQ(canceller.post("/api/cancel", "").body, R"({"cancelRequested":false})");
     // The next cut runs normally.
-    const Answer again = gesture.post("/api/box", R"({"x1": 432, "y1": 60, "x2": 2892, "y2": 2352})");
+    const Answer again = gesture.post("/api/box", box);
     EXPECT_EQ(again.value()["outcome"], "done") << again.body;
     EXPECT_EQ(server.stop(), 0);
 }
@@ -599,39 +649,37 @@ TEST(PlaygroundApiEarly, ACutsQuickResultComesBeforeItsAnswerAndACancelAfterItKe
     ServerProcess server(ZORVSE_CUT_PATH, {big.string()});
     fs::remove(big);
     ASSERT_GT(server.port(), 0);
-    Client gesture(server.port()), watcher(server.port());
-    using Clock = std::chrono::steady_clock;
+    Client gesture(server.port()), asker(server.port());
     const std::string box = R"({"x1": 288, "y1": 40, "x2": 1928, "y2": 1568})";
 
-    // The watcher asks first: it waits for the cut with its ticket.
-    Answer early;
-    Clock::time_point earlyAt;
-    std::thread watch([&] {
-        early = watcher.get("/api/early?ticket=5");
-        earlyAt = Clock::now();
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The watcher asks first, and waits for the cut with its ticket; its
+    // connection is left unread until the cut has answered. The server sends
+    // the quick result before the cut's answer, so it is there by then.
+    auto watcher = std::make_unique<RawConnection>(server.port());
+    ASSERT_TRUE(watcher->send(getRequest("/api/early?ticket=5")));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the request goes first
     const Answer cut = gesture.post("/api/box?ticket=5", box);
-    const Clock::time_point cutAt = Clock::now();
-    watch.join();
     ASSERT_EQ(cut.value()["outcome"], "done") << cut.body;
+    Answer early;
+    EXPECT_TRUE(watcher->answerArrived(early)) << "the quick result came after the cut's answer";
+    if (early.status == 0) early = watcher->read();
+    watcher.reset();  // the server waits on an idle connection as it stops
     ASSERT_EQ(early.status, 200) << early.body;
     const json quick = early.value();
     ASSERT_TRUE(quick["early"].is_object()) << early.body;
-    EXPECT_LT(earlyAt, cutAt);
     EXPECT_GT(quick["early"]["outline"].size(), 0u);
     EXPECT_NE(quick["early"]["outline"], cut.value()["outline"]);
     EXPECT_GT(quick["early"]["objectPixels"].get<long long>(), 0);
     // A cut without a ticket, or one that ended, has none to wait for.
-    EXPECT_EQ(watcher.get("/api/early?ticket=5").value()["early"], quick["early"]);
-    EXPECT_EQ(watcher.get("/api/early?ticket=4").value()["early"], nullptr);
-    EXPECT_EQ(watcher.get("/api/early").status, 400);
+    EXPECT_EQ(asker.get("/api/early?ticket=5").value()["early"], quick["early"]);
+    EXPECT_EQ(asker.get("/api/early?ticket=4").value()["early"], nullptr);
+    EXPECT_EQ(asker.get("/api/early").status, 400);
 
     // A cancel once the quick result is out: the answer keeps the shown result.
     Answer second;
     std::thread cancelAfterQuick([&] {
-        if (watcher.get("/api/early?ticket=6").value()["early"].is_object())
-            watcher.post("/api/cancel", "");
+        if (asker.get("/api/early?ticket=6").value()["early"].is_object())
+            asker.post("/api/cancel", "");
     });
     second = gesture.post("/api/box?ticket=6", R"({"x1": 288, "y1": 40, "x2": 1100, "y2": 1568})");
     cancelAfterQuick.join();

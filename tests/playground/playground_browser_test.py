@@ -436,16 +436,21 @@ class PlaygroundPage(unittest.TestCase):
         where = self.rect("overlay")
 
         # A box runs to its end with the spinner and Cancel in sight; its
-        # request is held back a moment so that the screenshot catches it.
+        # request is held back until they have been looked at and the
+        # screenshot is taken.
         d.execute_script(
             "const send = window.fetch; window.fetch = (url, init) => {"
             "  window.fetch = send;"
-            "  return new Promise(r => setTimeout(r, 1500)).then(() => send(url, init)); };")
+            "  return new Promise(r => { window.releaseHeldRequest = r; })"
+            "    .then(() => send(url, init)); };")
         d.execute_script("window.playground.sendGesture('/api/box', {x1: 509, y1: 70, x2: 3408, y2: 2772})")
-        self.until(self.spinner_shown, "no spinner")
-        self.assert_in_sight("busy", "the spinner")
-        self.assert_in_sight("cancel", "the Cancel button")
-        self.screenshot(f"playground-spinner-{window}.png")
+        try:
+            self.until(self.spinner_shown, "no spinner")
+            self.assert_in_sight("busy", "the spinner")
+            self.assert_in_sight("cancel", "the Cancel button")
+            self.screenshot(f"playground-spinner-{window}.png")
+        finally:
+            d.execute_script("window.releaseHeldRequest && window.releaseHeldRequest()")
         self.wait_idle()
         self.assertEqual(self.shown_state()["lastGesture"]["outcome"], "done")
         self.assertFalse(self.spinner_shown())

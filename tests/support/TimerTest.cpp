@@ -36,10 +36,15 @@ TEST(Timer, RestartingAStoppedTimerRunsAgainFromANewStart) {
     start_cpu_timer(t);
     sleepMs(5);
     stop_cpu_timer(t);
-    const double before = get_elapsed_time_in_microsec(t);
+    ASSERT_GT(get_elapsed_time_in_microsec(t), 0.0);
+    const double firstStart = t->startMicros, firstStop = t->stopMicros;
     start_cpu_timer(t);
     EXPECT_EQ(t->isStopped, 0);
-    EXPECT_LT(get_elapsed_time_in_microsec(t), before);
+    // It counts from the restart, not from the first start (whatever the
+    // machine did between the two calls).
+    EXPECT_GE(get_elapsed_time_in_microsec(t), 0.0);
+    EXPECT_GE(t->startMicros, firstStop);
+    EXPECT_GT(t->startMicros, firstStart);
     destroy_timer(t);
 }
 

@@ -23,10 +23,19 @@ void EarlyResults::begin(long long ticket) {
     changed_.notify_all();
 }
 
-void EarlyResults::end(long long ticket) {
-    std::lock_guard<std::mutex> hold(lock_);
+void EarlyResults::end(long long ticket, std::chrono::milliseconds sendWait) {
+    std::unique_lock<std::mutex> hold(lock_);
     if (ticket != ticket_) return;
     running_ = false;
+    changed_.notify_all();
+    // Those waiting answer now; the gesture's answer follows theirs.
+    changed_.wait_for(hold, sendWait, [&] { return unsent_.count(ticket) == 0; });
+}
+
+void EarlyResults::answerSent(long long ticket) {
+    std::lock_guard<std::mutex> hold(lock_);
+    const auto it = unsent_.find(ticket);
+    if (it != unsent_.end() && --it->second == 0) unsent_.erase(it);
     changed_.notify_all();
 }
 
@@ -46,12 +55,20 @@ void EarlyResults::handle(const ZORVSEHostEarlyResult* r, void* user) {
     board.changed_.notify_all();
 }
 
-std::string EarlyResults::await(long long ticket, std::chrono::milliseconds wait) {
+EarlyResults::Answer EarlyResults::await(long long ticket, std::chrono::milliseconds wait) {
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        ++unsent_[ticket];
+    }
+    Answer answer;
+    answer.sent = std::shared_ptr<void>(nullptr, [this, ticket](void*) { answerSent(ticket); });
     std::unique_lock<std::mutex> hold(lock_);
     // Until the gesture has begun and then shows its quick result or ends.
     changed_.wait_for(hold, wait, [&] {
         return ticket_ > ticket || (ticket_ == ticket && (!early_.empty() || !running_));
     });
     const bool mine = ticket_ == ticket && !early_.empty();
-    return "{\"ticket\":" + std::to_string(ticket) + ",\"early\":" + (mine ? early_ : "null") + "}";
+    answer.json =
+        "{\"ticket\":" + std::to_string(ticket) + ",\"early\":" + (mine ? early_ : "null") + "}";
+    return answer;
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <thread>
 
 #include "Assets.h"
@@ -28,7 +29,19 @@ struct Route {
 void send(httplib::Response& res, const Reply& reply) {
     res.status = reply.status;
     res.set_header("Cache-Control", "no-store");
-    res.set_content(reply.body, reply.contentType.c_str());
+    if (!reply.untilSent) {
+        res.set_content(reply.body, reply.contentType.c_str());
+        return;
+    }
+    // Written by a provider, which the response holds, with what waits for
+    // it, until the last byte is out or the connection failed.
+    auto body = std::make_shared<const std::string>(reply.body);
+    res.set_content_provider(
+        body->size(), reply.contentType,
+        [body](size_t offset, size_t length, httplib::DataSink& sink) {
+            return sink.write(body->data() + offset, length);
+        },
+        [held = reply.untilSent](bool) {});
 }
 
 void logRefusal(const httplib::Request& req, int status, const std::string& body) {
@@ -63,7 +76,7 @@ std::vector<Route> apiRoutes(PlaygroundSession& s) {
         {"POST", "/api/upload",
          [&s](const httplib::Request& r) {
              const UploadFile f = uploadFile(r);
-             if (!f.bytes) return Reply{f.status, errorJson(f.error)};
+             if (!f.bytes) return Reply{f.status, errorJson(f.error), kJsonType, nullptr};
              return s.upload(*f.bytes, f.name, f.contentType);
          }},
         {"POST", "/api/open", [&s](const httplib::Request& r) { return s.open(r.body); }},

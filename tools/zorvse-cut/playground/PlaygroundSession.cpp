@@ -263,7 +263,10 @@ Reply PlaygroundSession::cancel() {
 
 Reply PlaygroundSession::early(long long ticket) {
     if (ticket <= 0) return errorReply(400, "early: the ticket must be a positive integer");
-    return jsonReply(200, early_.await(ticket, kEarlyWait));
+    EarlyResults::Answer answer = early_.await(ticket, kEarlyWait);
+    Reply r = jsonReply(200, std::move(answer.json));
+    r.untilSent = std::move(answer.sent);
+    return r;
 }
 
 Reply PlaygroundSession::state() {

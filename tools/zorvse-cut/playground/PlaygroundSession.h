@@ -17,6 +17,7 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <opencv2/core.hpp>
 #include <string>
@@ -32,6 +33,8 @@ struct Reply {
     // With a charset, which also keeps the HTTP library from compressing it:
     // on the loopback its brotli costs more than it saves (25 ms for 20 kB).
     std::string contentType = kJsonType;
+    // When set, kept until the answer has been written to the connection.
+    std::shared_ptr<void> untilSent;
 };
 
 class PlaygroundSession {
