@@ -101,9 +101,30 @@ class ZORVSEHybrid {
     // `bandSides` only; false when they were cancelled.
     bool cutAgainWithBandOn(const CutStart& start, const BoxLabels& box, int bandSides,
                             std::vector<pixelVal>& fgSamples, std::vector<pixelVal>& bgSamples);
+    // A first box without the ring on the two sides `pair`: the candidate
+    // cuts, and the best of them or the first cut kept (ZORVSEFramePair.h).
+    // False when a candidate was cancelled.
+    bool recutFramePair(const CutStart& start, const BoxLabels& box, int pair,
+                        std::vector<pixelVal>& fgSamples, std::vector<pixelVal>& bgSamples);
+    // What a run of the five cuts changes: the working labels (a copy, null
+    // when there was no room for it), the band it learned from, the models
+    // and the estimates.
+    struct CutState {
+        IplImage* labels = nullptr;
+        std::vector<int> band;
+        ZORVSEColorModel fgModel, bgModel;
+        double lambda = 0.0;
+        double noiseLevel = 0.0;
+        bool homogeneous = false;
+    };
+    CutState saveCut(std::vector<int> band) const;  // the cut in place, learned from `band`
+    void restoreCut(CutState& cut);                 // back to `cut` (its band moves)
+    // The gradient magnitude of the working region's grey picture.
+    cv::Mat workingGradient() const;
     // The first box's outline score with the frame lines along its ringless
-    // sides left out (ZORVSEFramePair.h).
-    float frameFreeOutlineScore(const IplImage* labels, const BoxLabels& box) const;
+    // sides left out (ZORVSEFramePair.h), on the working region's `magnitude`.
+    static float frameFreeOutlineScore(const IplImage* labels, const BoxLabels& box,
+                                       const cv::Mat& magnitude);
 
     // ---- Label image and working region ------------------------------------
 

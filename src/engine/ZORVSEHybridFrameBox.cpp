@@ -1,11 +1,13 @@
 // The second cut of a first box that reaches the frame on one side
 // (ZORVSEFrameSide.h), two (ZORVSEFramePair.h) or three (ZORVSEFrameBox.h):
 // the same five cuts from the same initial labels, with the band on the
-// ringed sides only (for two sides, with the band dropped on one of them).
-// The first cut's labels, models and estimates come back when it keeps its
-// place: for one side when the second cut adds much object away from that
-// side, for two when its outline does not follow the picture's edges clearly
-// better, for three when it does not separate its labels clearly better.
+// ringed sides only (for two sides, three such cuts: the band dropped on
+// both, or on one of them). The first cut's labels, models and estimates
+// come back when it keeps its place: for one side when the second cut adds
+// much object away from that side, for two when no candidate's outline
+// follows the picture's edges clearly better, for three when the second cut
+// does not separate its labels clearly better.
+#include <limits>
 #include <utility>
 
 #include "ZORVSEFrameBox.h"
@@ -15,20 +17,25 @@
 #include "ZORVSEImage.h"
 #include "ZORVSEMarker.h"
 
-namespace {
+ZORVSEHybrid::CutState ZORVSEHybrid::saveCut(std::vector<int> band) const {
+    return CutState{cvCloneImage(m_cropLabelImage),
+                    std::move(band),
+                    m_fgModel,
+                    m_bgModel,
+                    m_lambda,
+                    ZORVSEMarker::m_noiseLevel,
+                    ZORVSEMarker::m_isHomogenous};
+}
 
-// What a run of the five cuts changes: the working labels (a copy), the
-// band it learned from, the models and the estimates.
-struct CutState {
-    IplImage* labels;
-    std::vector<int> band;
-    ZORVSEColorModel fgModel, bgModel;
-    double lambda;
-    double noiseLevel;
-    bool homogeneous;
-};
-
-}  // namespace
+void ZORVSEHybrid::restoreCut(CutState& cut) {
+    cvCopy(cut.labels, m_cropLabelImage);
+    m_borderBand = std::move(cut.band);
+    m_fgModel = cut.fgModel;
+    m_bgModel = cut.bgModel;
+    m_lambda = cut.lambda;
+    ZORVSEMarker::m_noiseLevel = cut.noiseLevel;
+    ZORVSEMarker::m_isHomogenous = cut.homogeneous;
+}
 
 bool ZORVSEHybrid::cutAgainWithBandOn(const CutStart& start, const BoxLabels& box, int bandSides,
                                       std::vector<pixelVal>& fgSamples,
@@ -44,43 +51,66 @@ bool ZORVSEHybrid::cutAgainWithBandOn(const CutStart& start, const BoxLabels& bo
     return runCuts(fgSamples, bgSamples);
 }
 
-bool ZORVSEHybrid::recutAlongFrame(const CutStart& start, std::vector<pixelVal>& fgSamples,
-                                   std::vector<pixelVal>& bgSamples) {
-    const BoxLabels box = findBoxLabels(m_cropInitLabel);
-    const bool loneSide = objectLeavesThroughLoneSide(m_cropLabelImage, box);
-    const int pairSide = loneSide ? 0 : framePairSide(m_cropLabelImage, box);
-    if (!loneSide && pairSide == 0 && !objectLeavesThroughFrame(m_cropLabelImage, box)) return true;
-    CutState first{cvCloneImage(m_cropLabelImage), std::move(m_borderBand), m_fgModel, m_bgModel,
-                   m_lambda, ZORVSEMarker::m_noiseLevel, ZORVSEMarker::m_isHomogenous};
+bool ZORVSEHybrid::recutFramePair(const CutStart& start, const BoxLabels& box, int pair,
+                                  std::vector<pixelVal>& fgSamples,
+                                  std::vector<pixelVal>& bgSamples) {
+    const cv::Mat magnitude = workingGradient();
+    const float firstScore = frameFreeOutlineScore(m_cropLabelImage, box, magnitude);
+    if (!framePairSuspect(firstScore)) return true;
+    CutState first = saveCut(std::move(m_borderBand));
     if (first.labels == nullptr) {
         m_borderBand = std::move(first.band);
         return true;
     }
-    const bool threeSides = !loneSide && pairSide == 0;
-    const double bandSeparation = threeSides ? labelSeparation(m_cropLabelImage, box) : 0.0;
-    const float bandOutline = pairSide != 0 ? frameFreeOutlineScore(m_cropLabelImage, box) : 0.0f;
-    const int bandSides = pairSide != 0 ? kAllSides & ~pairSide : frameBoxBandSides(box);
-    if (!cutAgainWithBandOn(start, box, bandSides, fgSamples, bgSamples)) {
-        cvReleaseImage(&first.labels);
+    CutState kept;
+    float keptScore = std::numeric_limits<float>::quiet_NaN();
+    bool lastWins = false;  // the cut in place is the best candidate
+    for (int k = 0; k < kFramePairCandidates; ++k) {
+        if (!cutAgainWithBandOn(start, box, framePairBandSides(pair, k), fgSamples, bgSamples)) {
+            ZORV_ReleaseImage(&kept.labels);
+            ZORV_ReleaseImage(&first.labels);
+            return false;
+        }
+        const float score = frameFreeOutlineScore(m_cropLabelImage, box, magnitude);
+        lastWins = framePairCutWins(firstScore, keptScore, score);
+        if (!lastWins) continue;
+        keptScore = score;
+        if (k + 1 == kFramePairCandidates) break;
+        ZORV_ReleaseImage(&kept.labels);
+        kept = saveCut(m_borderBand);
+        // No room to keep it aside: it stays in place, the last one looked at.
+        if (kept.labels == nullptr) break;
+    }
+    if (!lastWins) restoreCut(kept.labels != nullptr ? kept : first);
+    ZORV_ReleaseImage(&kept.labels);
+    ZORV_ReleaseImage(&first.labels);
+    return true;
+}
+
+bool ZORVSEHybrid::recutAlongFrame(const CutStart& start, std::vector<pixelVal>& fgSamples,
+                                   std::vector<pixelVal>& bgSamples) {
+    const BoxLabels box = findBoxLabels(m_cropInitLabel);
+    const bool loneSide = objectLeavesThroughLoneSide(m_cropLabelImage, box);
+    if (!loneSide) {
+        const int pair = framePairSides(m_cropLabelImage, box);
+        if (pair != 0) return recutFramePair(start, box, pair, fgSamples, bgSamples);
+        if (!objectLeavesThroughFrame(m_cropLabelImage, box)) return true;
+    }
+    CutState first = saveCut(std::move(m_borderBand));
+    if (first.labels == nullptr) {
+        m_borderBand = std::move(first.band);
+        return true;
+    }
+    const double bandSeparation = loneSide ? 0.0 : labelSeparation(m_cropLabelImage, box);
+    if (!cutAgainWithBandOn(start, box, frameBoxBandSides(box), fgSamples, bgSamples)) {
+        ZORV_ReleaseImage(&first.labels);
         return false;
     }
-    bool kept;
-    if (loneSide)
-        kept =
-            farGainShare(m_cropLabelImage, first.labels, box, ringlessSides(box)) <= kFarGainShare;
-    else if (pairSide != 0)
-        kept = framePairCutWins(bandOutline, frameFreeOutlineScore(m_cropLabelImage, box));
-    else
-        kept = frameCutWins(bandSeparation, labelSeparation(m_cropLabelImage, box));
-    if (!kept) {
-        cvCopy(first.labels, m_cropLabelImage);
-        m_borderBand = std::move(first.band);
-        m_fgModel = first.fgModel;
-        m_bgModel = first.bgModel;
-        m_lambda = first.lambda;
-        ZORVSEMarker::m_noiseLevel = first.noiseLevel;
-        ZORVSEMarker::m_isHomogenous = first.homogeneous;
-    }
-    cvReleaseImage(&first.labels);
+    const bool kept =
+        loneSide
+            ? farGainShare(m_cropLabelImage, first.labels, box, ringlessSides(box)) <= kFarGainShare
+            : frameCutWins(bandSeparation, labelSeparation(m_cropLabelImage, box));
+    if (!kept) restoreCut(first);
+    ZORV_ReleaseImage(&first.labels);
     return true;
 }
