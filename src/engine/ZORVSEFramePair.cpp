@@ -1,5 +1,7 @@
 #include "ZORVSEFramePair.h"
 
+#include <cmath>
+
 #include "ZORVSEFrameBox.h"
 
 int framePairBandSides(int pair, int k) {
@@ -24,7 +26,11 @@ bool framePairSuspect(float firstScore) {
     return firstScore < kFramePairSuspectOutline;
 }
 
-bool framePairCutWins(float firstScore, float keptScore, float score) {
+bool framePairTrialLeads(float bestScore, float score) {
+    return !std::isnan(score) && (std::isnan(bestScore) || score > bestScore);
+}
+
+bool framePairCutWins(float firstScore, float score) {
     // Each comparison with an undefined (NaN) score is false.
-    return score - firstScore > kFramePairGain && !(score <= keptScore);
+    return score - firstScore > kFramePairGain;
 }

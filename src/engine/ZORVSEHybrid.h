@@ -83,6 +83,18 @@ class ZORVSEHybrid {
     // choice after them); false when the segmentation was cancelled or ran
     // out of time.
     bool runCuts(std::vector<pixelVal>& fgSamples, std::vector<pixelVal>& bgSamples);
+    // The same in two parts: the three trial cuts and the models for the
+    // fourth (the choice among the trials), then the last two cuts and the
+    // homogeneous background's choice; each false when cancelled.
+    bool runTrialCuts(CutSchedule& schedule, std::vector<pixelVal>& fgSamples,
+                      std::vector<pixelVal>& bgSamples);
+    bool finishCuts(CutSchedule& schedule, std::vector<pixelVal>& fgSamples,
+                    std::vector<pixelVal>& bgSamples);
+    // One iteration's models (after polling the cancellation), and its cut
+    // (then polling again); false when cancelled.
+    bool prepareStep(int iteration, CutSchedule& schedule, std::vector<pixelVal>& fgSamples,
+                     std::vector<pixelVal>& bgSamples);
+    bool cutStep(int iteration);
     // A first box that reaches the frame on one side and whose object
     // reaches the frame line there is cut again with the band on the ringed
     // sides only, and that cut is kept unless it adds much object away from
@@ -101,9 +113,12 @@ class ZORVSEHybrid {
     // `bandSides` only; false when they were cancelled.
     bool cutAgainWithBandOn(const CutStart& start, const BoxLabels& box, int bandSides,
                             std::vector<pixelVal>& fgSamples, std::vector<pixelVal>& bgSamples);
-    // A first box without the ring on the two sides `pair`: the candidate
-    // cuts, and the best of them or the first cut kept (ZORVSEFramePair.h).
-    // False when a candidate was cancelled.
+    // The initial labels, `start` and the band along `bandSides` only, for
+    // the cuts to run again.
+    void restartCuts(const CutStart& start, const BoxLabels& box, int bandSides);
+    // A first box without the ring on the two sides `pair`: the candidates'
+    // trial cuts, the leading one finished, and it or the first cut kept
+    // (ZORVSEFramePair.h). False when a candidate was cancelled.
     bool recutFramePair(const CutStart& start, const BoxLabels& box, int pair,
                         std::vector<pixelVal>& fgSamples, std::vector<pixelVal>& bgSamples);
     // What a run of the five cuts changes: the working labels (a copy, null

@@ -1,11 +1,12 @@
 // The second cut of a first box that reaches the frame on one side
 // (ZORVSEFrameSide.h), two (ZORVSEFramePair.h) or three (ZORVSEFrameBox.h):
 // the same five cuts from the same initial labels, with the band on the
-// ringed sides only (for two sides, three such cuts: the band dropped on
-// both, or on one of them). The first cut's labels, models and estimates
-// come back when it keeps its place: for one side when the second cut adds
-// much object away from that side, for two when no candidate's outline
-// follows the picture's edges clearly better, for three when the second cut
+// ringed sides only (for two sides, three candidates: the band dropped on
+// both, or on one of them, of which only the best after its trial cuts is
+// finished). The first cut's labels, models and estimates come back when it
+// keeps its place: for one side when the second cut adds much object away
+// from that side, for two when the finished candidate's outline does not
+// follow the picture's edges clearly better, for three when the second cut
 // does not separate its labels clearly better.
 #include <limits>
 #include <utility>
@@ -37,9 +38,7 @@ void ZORVSEHybrid::restoreCut(CutState& cut) {
     ZORVSEMarker::m_isHomogenous = cut.homogeneous;
 }
 
-bool ZORVSEHybrid::cutAgainWithBandOn(const CutStart& start, const BoxLabels& box, int bandSides,
-                                      std::vector<pixelVal>& fgSamples,
-                                      std::vector<pixelVal>& bgSamples) {
+void ZORVSEHybrid::restartCuts(const CutStart& start, const BoxLabels& box, int bandSides) {
     // The cuts go on in the first cut's network: every later cut changes its
     // residual network to the new weights anyway, so the first of these does
     // too, and spares building the network again.
@@ -48,8 +47,31 @@ bool ZORVSEHybrid::cutAgainWithBandOn(const CutStart& start, const BoxLabels& bo
     m_lambda = start.lambda;
     ZORVSEMarker::m_noiseLevel = start.noiseLevel;
     ZORVSEMarker::m_isHomogenous = start.homogeneous;
+}
+
+bool ZORVSEHybrid::cutAgainWithBandOn(const CutStart& start, const BoxLabels& box, int bandSides,
+                                      std::vector<pixelVal>& fgSamples,
+                                      std::vector<pixelVal>& bgSamples) {
+    restartCuts(start, box, bandSides);
     return runCuts(fgSamples, bgSamples);
 }
+
+namespace {
+
+// A candidate after its trial cuts: what its last two cuts go on from (with
+// the first trial's labels, for the homogeneous background's choice).
+struct TrialState {
+    ZORVSEHybrid::CutState cut;
+    ZORVSEHybrid::CutSchedule schedule;
+    IplImage* firstTrial = nullptr;
+};
+
+void releaseTrial(TrialState& trial) {
+    ZORV_ReleaseImage(&trial.cut.labels);
+    ZORV_ReleaseImage(&trial.firstTrial);
+}
+
+}  // namespace
 
 bool ZORVSEHybrid::recutFramePair(const CutStart& start, const BoxLabels& box, int pair,
                                   std::vector<pixelVal>& fgSamples,
@@ -62,27 +84,48 @@ bool ZORVSEHybrid::recutFramePair(const CutStart& start, const BoxLabels& box, i
         m_borderBand = std::move(first.band);
         return true;
     }
-    CutState kept;
-    float keptScore = std::numeric_limits<float>::quiet_NaN();
-    bool lastWins = false;  // the cut in place is the best candidate
+    // Each candidate's trial cuts; the one whose chosen trial scores best is
+    // kept aside (or stays in place when it comes last) and finished alone.
+    TrialState best;
+    CutSchedule schedule;
+    float bestScore = std::numeric_limits<float>::quiet_NaN();
+    bool inPlace = false;  // the candidate in place leads
     for (int k = 0; k < kFramePairCandidates; ++k) {
-        if (!cutAgainWithBandOn(start, box, framePairBandSides(pair, k), fgSamples, bgSamples)) {
-            ZORV_ReleaseImage(&kept.labels);
+        restartCuts(start, box, framePairBandSides(pair, k));
+        schedule = CutSchedule{};
+        if (!runTrialCuts(schedule, fgSamples, bgSamples)) {
+            releaseTrial(best);
             ZORV_ReleaseImage(&first.labels);
             return false;
         }
         const float score = frameFreeOutlineScore(m_cropLabelImage, box, magnitude);
-        lastWins = framePairCutWins(firstScore, keptScore, score);
-        if (!lastWins) continue;
-        keptScore = score;
+        inPlace = framePairTrialLeads(bestScore, score);
+        if (!inPlace) continue;
+        bestScore = score;
         if (k + 1 == kFramePairCandidates) break;
-        ZORV_ReleaseImage(&kept.labels);
-        kept = saveCut(m_borderBand);
-        // No room to keep it aside: it stays in place, the last one looked at.
-        if (kept.labels == nullptr) break;
+        releaseTrial(best);
+        best.cut = saveCut(m_borderBand);
+        // No room to keep it aside: it is the last one looked at.
+        if (best.cut.labels == nullptr) break;
+        best.schedule = schedule;
+        std::swap(best.firstTrial, m_iterLabels[0]);
     }
-    if (!lastWins) restoreCut(kept.labels != nullptr ? kept : first);
-    ZORV_ReleaseImage(&kept.labels);
+    const bool led = inPlace || best.cut.labels != nullptr;
+    if (!inPlace && best.cut.labels != nullptr) {
+        restoreCut(best.cut);
+        schedule = best.schedule;
+        std::swap(best.firstTrial, m_iterLabels[0]);
+        // The network holds the last candidate's terminal links.
+        m_terminalsStale = true;
+    }
+    releaseTrial(best);
+    if (led && !finishCuts(schedule, fgSamples, bgSamples)) {
+        ZORV_ReleaseImage(&first.labels);
+        return false;
+    }
+    if (!led ||
+        !framePairCutWins(firstScore, frameFreeOutlineScore(m_cropLabelImage, box, magnitude)))
+        restoreCut(first);
     ZORV_ReleaseImage(&first.labels);
     return true;
 }

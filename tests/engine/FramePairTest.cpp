@@ -1,8 +1,8 @@
 // A first box that reaches the frame on two sides: when its first cut's
 // object reaches both frame lines and its outline away from the frame does
 // not follow the picture's edges well, it is cut again without the band on
-// both sides and on each alone, and the best of those cuts is kept when its
-// outline follows the edges clearly better.
+// both sides and on each alone, the candidate leading after its trial cuts is
+// finished, and kept when its outline follows the edges clearly better.
 #include <limits>
 #include <random>
 
@@ -69,19 +69,22 @@ TEST(FramePairCandidates, BandOnEverySideButBothThenEachRinglessSide) {
     EXPECT_EQ(framePairBandSides(kSideLeft | kSideRight, 1), kSideTop | kSideRight | kSideBottom);
 }
 
-TEST(FramePairJudge, SuspectOutlineAndClearlyBetterBest) {
+TEST(FramePairJudge, SuspectOutlineLeadingTrialAndClearlyBetterCut) {
     const float none = std::numeric_limits<float>::quiet_NaN();
     EXPECT_TRUE(framePairSuspect(0.6f));
     EXPECT_FALSE(framePairSuspect(0.95f));
     EXPECT_FALSE(framePairSuspect(none));
-    // (first, best so far, candidate): the gain is 0.04.
-    EXPECT_TRUE(framePairCutWins(0.70f, none, 0.75f));
-    EXPECT_FALSE(framePairCutWins(0.70f, none, 0.73f));
-    EXPECT_TRUE(framePairCutWins(0.70f, 0.75f, 0.80f));
-    EXPECT_FALSE(framePairCutWins(0.70f, 0.80f, 0.78f));
-    EXPECT_FALSE(framePairCutWins(0.70f, 0.80f, 0.80f));  // the earlier one stays
-    EXPECT_FALSE(framePairCutWins(0.70f, none, none));
-    EXPECT_FALSE(framePairCutWins(none, none, 0.9f));
+    // (best so far, candidate's trial).
+    EXPECT_TRUE(framePairTrialLeads(none, 0.5f));
+    EXPECT_TRUE(framePairTrialLeads(0.7f, 0.75f));
+    EXPECT_FALSE(framePairTrialLeads(0.7f, 0.7f));  // the earlier one stays
+    EXPECT_FALSE(framePairTrialLeads(0.7f, none));
+    EXPECT_FALSE(framePairTrialLeads(none, none));
+    // (first, finished candidate): the gain is 0.04.
+    EXPECT_TRUE(framePairCutWins(0.70f, 0.75f));
+    EXPECT_FALSE(framePairCutWins(0.70f, 0.73f));
+    EXPECT_FALSE(framePairCutWins(0.70f, none));
+    EXPECT_FALSE(framePairCutWins(none, 0.9f));
 }
 
 TEST(FramePairOutline, TheFrameLinesDoNotCountAgainstTheOutline) {
