@@ -1,25 +1,36 @@
 #include "ZORVSEFramePair.h"
 
+#include <cmath>
+
 #include "ZORVSEFrameBox.h"
 
-int framePairSide(const IplImage* labels, const BoxLabels& box) {
+int framePairBandSides(int pair, int k) {
+    if (k == 0) return kAllSides & ~pair;
+    // The lowest set bit is the first side in the order left, top, right, bottom.
+    const int first = pair & -pair;
+    return kAllSides & ~(k == 1 ? first : pair & ~first);
+}
+
+int framePairSides(const IplImage* labels, const BoxLabels& box) {
     const int ringless = ringlessSides(box);
-    int sides = 0, best = 0;
-    double bestShare = -1.0;
+    int sides = 0;
     for (int side = kSideLeft; side <= kSideBottom; side <<= 1) {
         if ((ringless & side) == 0) continue;
         ++sides;
-        const double share = frameLineShare(labels, box, side);
-        if (share <= kFramePairShare) return 0;
-        if (share > bestShare) {
-            bestShare = share;
-            best = side;
-        }
+        if (frameLineShare(labels, box, side) <= kFramePairShare) return 0;
     }
-    return sides == 2 ? best : 0;
+    return sides == 2 ? ringless : 0;
 }
 
-bool framePairCutWins(float firstScore, float secondScore) {
+bool framePairSuspect(float firstScore) {
+    return firstScore < kFramePairSuspectOutline;
+}
+
+bool framePairTrialLeads(float bestScore, float score) {
+    return !std::isnan(score) && (std::isnan(bestScore) || score > bestScore);
+}
+
+bool framePairCutWins(float firstScore, float score) {
     // Each comparison with an undefined (NaN) score is false.
-    return secondScore - firstScore > kFramePairGain;
+    return score - firstScore > kFramePairGain;
 }

@@ -83,6 +83,18 @@ class ZORVSEHybrid {
     // choice after them); false when the segmentation was cancelled or ran
     // out of time.
     bool runCuts(std::vector<pixelVal>& fgSamples, std::vector<pixelVal>& bgSamples);
+    // The same in two parts: the three trial cuts and the models for the
+    // fourth (the choice among the trials), then the last two cuts and the
+    // homogeneous background's choice; each false when cancelled.
+    bool runTrialCuts(CutSchedule& schedule, std::vector<pixelVal>& fgSamples,
+                      std::vector<pixelVal>& bgSamples);
+    bool finishCuts(CutSchedule& schedule, std::vector<pixelVal>& fgSamples,
+                    std::vector<pixelVal>& bgSamples);
+    // One iteration's models (after polling the cancellation), and its cut
+    // (then polling again); false when cancelled.
+    bool prepareStep(int iteration, CutSchedule& schedule, std::vector<pixelVal>& fgSamples,
+                     std::vector<pixelVal>& bgSamples);
+    bool cutStep(int iteration);
     // A first box that reaches the frame on one side and whose object
     // reaches the frame line there is cut again with the band on the ringed
     // sides only, and that cut is kept unless it adds much object away from
@@ -101,9 +113,33 @@ class ZORVSEHybrid {
     // `bandSides` only; false when they were cancelled.
     bool cutAgainWithBandOn(const CutStart& start, const BoxLabels& box, int bandSides,
                             std::vector<pixelVal>& fgSamples, std::vector<pixelVal>& bgSamples);
+    // The initial labels, `start` and the band along `bandSides` only, for
+    // the cuts to run again.
+    void restartCuts(const CutStart& start, const BoxLabels& box, int bandSides);
+    // A first box without the ring on the two sides `pair`: the candidates'
+    // trial cuts, the leading one finished, and it or the first cut kept
+    // (ZORVSEFramePair.h). False when a candidate was cancelled.
+    bool recutFramePair(const CutStart& start, const BoxLabels& box, int pair,
+                        std::vector<pixelVal>& fgSamples, std::vector<pixelVal>& bgSamples);
+    // What a run of the five cuts changes: the working labels (a copy, null
+    // when there was no room for it), the band it learned from, the models
+    // and the estimates.
+    struct CutState {
+        IplImage* labels = nullptr;
+        std::vector<int> band;
+        ZORVSEColorModel fgModel, bgModel;
+        double lambda = 0.0;
+        double noiseLevel = 0.0;
+        bool homogeneous = false;
+    };
+    CutState saveCut(std::vector<int> band) const;  // the cut in place, learned from `band`
+    void restoreCut(CutState& cut);                 // back to `cut` (its band moves)
+    // The gradient magnitude of the working region's grey picture.
+    cv::Mat workingGradient() const;
     // The first box's outline score with the frame lines along its ringless
-    // sides left out (ZORVSEFramePair.h).
-    float frameFreeOutlineScore(const IplImage* labels, const BoxLabels& box) const;
+    // sides left out (ZORVSEFramePair.h), on the working region's `magnitude`.
+    static float frameFreeOutlineScore(const IplImage* labels, const BoxLabels& box,
+                                       const cv::Mat& magnitude);
 
     // ---- Label image and working region ------------------------------------
 

@@ -76,23 +76,24 @@ bool ZORVSEHybrid::keepFinalCut(float firstScore, float lastScore) {
     return firstScore < kFirstTrusted || lastScore > kLastTrusted || lastScore - firstScore > kGain;
 }
 
-float ZORVSEHybrid::frameFreeOutlineScore(const IplImage* labels, const BoxLabels& box) const {
+cv::Mat ZORVSEHybrid::workingGradient() const {
     assert(m_cropSrcImage != nullptr);
     IplImage* grey = cvCreateImage(cvGetSize(m_cropSrcImage), IPL_DEPTH_8U, 1);
     cvCvtColor(m_cropSrcImage, grey, CV_BGR2GRAY);
-    const cv::Mat magnitude = gradientMagnitude(cv::cvarrToMat(grey));
-    const float score = boundaryScore(labels, magnitude, &box, ringlessSides(box));
+    cv::Mat magnitude = gradientMagnitude(cv::cvarrToMat(grey));
     cvReleaseImage(&grey);
-    return score;
+    return magnitude;
+}
+
+float ZORVSEHybrid::frameFreeOutlineScore(const IplImage* labels, const BoxLabels& box,
+                                          const cv::Mat& magnitude) {
+    return boundaryScore(labels, magnitude, &box, ringlessSides(box));
 }
 
 void ZORVSEHybrid::chooseIter() {
     assert(m_cropSrcImage != nullptr && m_cropLabelImage != nullptr && m_iterLabels[0] != nullptr);
-    IplImage* grey = cvCreateImage(cvGetSize(m_cropSrcImage), IPL_DEPTH_8U, 1);
-    cvCvtColor(m_cropSrcImage, grey, CV_BGR2GRAY);
-    const cv::Mat magnitude = gradientMagnitude(cv::cvarrToMat(grey));
+    const cv::Mat magnitude = workingGradient();
     const float first = boundaryScore(m_iterLabels[0], magnitude);
     const float last = boundaryScore(m_cropLabelImage, magnitude);
-    cvReleaseImage(&grey);
     if (!keepFinalCut(first, last)) cvCopy(m_iterLabels[0], m_cropLabelImage);
 }

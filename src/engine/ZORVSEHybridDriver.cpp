@@ -268,28 +268,44 @@ void ZORVSEHybrid::keepTrialLabels(int iteration) {
     m_iterLabels[iteration] = cvCloneImage(m_cropLabelImage);
 }
 
-bool ZORVSEHybrid::runCuts(std::vector<pixelVal>& fgSamples, std::vector<pixelVal>& bgSamples) {
-    CutSchedule schedule;
-    for (int i = 0; i < kCuts; ++i) {
-        // The flag is polled before each step of a cut as well as after it, so
-        // that a cancellation stops the work at the next step.
-        ZORV_Stage("cut");
-        bool stopped = cancelSegmentation() == 1;
-        if (!stopped) {
-            StageClock models;
-            prepareModels(i, schedule, fgSamples, bgSamples);
-            m_stageTimes.models += models.lap();
-            stopped = cancelSegmentation() == 1;
-        }
-        if (!stopped) {
-            cutOnce();
-            keepTrialLabels(i);
-            stopped = cancelSegmentation() == 1;
-        }
-        if (stopped) return false;
-    }
+bool ZORVSEHybrid::prepareStep(int iteration, CutSchedule& schedule,
+                               std::vector<pixelVal>& fgSamples, std::vector<pixelVal>& bgSamples) {
+    // The flag is polled before each step of a cut as well as after it, so
+    // that a cancellation stops the work at the next step.
+    ZORV_Stage("cut");
+    if (cancelSegmentation() == 1) return false;
+    StageClock models;
+    prepareModels(iteration, schedule, fgSamples, bgSamples);
+    m_stageTimes.models += models.lap();
+    return cancelSegmentation() != 1;
+}
+
+bool ZORVSEHybrid::cutStep(int iteration) {
+    cutOnce();
+    keepTrialLabels(iteration);
+    return cancelSegmentation() != 1;
+}
+
+bool ZORVSEHybrid::runTrialCuts(CutSchedule& schedule, std::vector<pixelVal>& fgSamples,
+                                std::vector<pixelVal>& bgSamples) {
+    for (int i = 0; i < kTrialCuts; ++i)
+        if (!prepareStep(i, schedule, fgSamples, bgSamples) || !cutStep(i)) return false;
+    return prepareStep(kTrialCuts, schedule, fgSamples, bgSamples);
+}
+
+bool ZORVSEHybrid::finishCuts(CutSchedule& schedule, std::vector<pixelVal>& fgSamples,
+                              std::vector<pixelVal>& bgSamples) {
+    if (!cutStep(kTrialCuts)) return false;
+    for (int i = kTrialCuts + 1; i < kCuts; ++i)
+        if (!prepareStep(i, schedule, fgSamples, bgSamples) || !cutStep(i)) return false;
     if (ZORVSEMarker::m_isHomogenous) chooseIter();
     return true;
+}
+
+bool ZORVSEHybrid::runCuts(std::vector<pixelVal>& fgSamples, std::vector<pixelVal>& bgSamples) {
+    CutSchedule schedule;
+    return runTrialCuts(schedule, fgSamples, bgSamples) &&
+           finishCuts(schedule, fgSamples, bgSamples);
 }
 
 IplImage* ZORVSEHybrid::segment() {

@@ -1,7 +1,9 @@
 // A first box that reaches the frame on two sides: when its first cut's
-// object holds much of both frame lines, it is cut again without the band on
-// the side it holds more of, and that cut is kept when its outline away from
-// the frame follows the picture's edges clearly better.
+// object reaches both frame lines and its outline away from the frame does
+// not follow the picture's edges well, it is cut again without the band on
+// both sides and on each alone, the candidate leading after its trial cuts is
+// finished, and kept when its outline follows the edges clearly better.
+#include <limits>
 #include <random>
 
 #include "EngineFixture.h"
@@ -27,38 +29,63 @@ struct PairCase {
     const char* name;
     int sides;
     int x0, y0, x1, y1;  // the object
-    int dropped;         // the side framePairSide names, 0 for none
+    int pair;            // the sides framePairSides names, 0 for none
 };
 
-class FramePairSideTest : public ::testing::TestWithParam<PairCase> {};
+class FramePairSidesTest : public ::testing::TestWithParam<PairCase> {};
 
-TEST_P(FramePairSideTest, BothFrameLinesHeldByMoreThanHalfThenTheMoreHeldSide) {
+TEST_P(FramePairSidesTest, BothFrameLinesHeldByMoreThanATenth) {
     const PairCase c = GetParam();
     Image labels = cornerCrop(c.sides, c.x0, c.y0, c.x1, c.y1);
     const BoxLabels box = findBoxLabels(labels.get());
     ASSERT_EQ(ringlessSides(box), c.sides);
-    EXPECT_EQ(framePairSide(labels.get(), box), c.dropped);
+    EXPECT_EQ(framePairSides(labels.get(), box), c.pair);
 }
 
 // The right and bottom corner box spans columns 10..39 (30) and rows 10..29
 // (20): the object's columns on the bottom line and rows on the right line.
+constexpr int kRightBottom = kSideRight | kSideBottom;
 INSTANTIATE_TEST_SUITE_P(
-    Boxes, FramePairSideTest,
+    Boxes, FramePairSidesTest,
     ::testing::Values(
-        // 16 of 30 bottom columns, 18 of 20 right rows.
-        PairCase{"RightHeldMore", kSideRight | kSideBottom, 24, 12, 39, 29, kSideRight},
-        // 28 of 30 bottom columns, 11 of 20 right rows.
-        PairCase{"BottomHeldMore", kSideRight | kSideBottom, 12, 19, 39, 29, kSideBottom},
-        // 15 of 30 bottom columns: exactly half is not enough.
-        PairCase{"HalfTheBottomLine", kSideRight | kSideBottom, 25, 10, 39, 29, 0},
-        // All of both lines: the first side in the order left, top, right, bottom.
-        PairCase{"TieTakesTheFirst", kSideRight | kSideBottom, 10, 10, 39, 29, kSideRight},
-        PairCase{"LeftAndTop", kSideLeft | kSideTop, 0, 0, 19, 19, kSideLeft},
-        PairCase{"OppositeSides", kSideLeft | kSideRight, 0, 12, 39, 19, kSideLeft},
+        // 4 of 30 bottom columns, 3 of 20 right rows.
+        PairCase{"SmallCorner", kRightBottom, 36, 27, 39, 29, kRightBottom},
+        // 3 of 30 bottom columns: a tenth is not enough.
+        PairCase{"TenthOfTheBottomLine", kRightBottom, 37, 10, 39, 29, 0},
+        // 2 of 20 right rows.
+        PairCase{"TenthOfTheRightLine", kRightBottom, 10, 28, 39, 29, 0},
+        PairCase{"OffTheRightLine", kRightBottom, 12, 12, 30, 29, 0},
+        PairCase{"LeftAndTop", kSideLeft | kSideTop, 0, 0, 19, 19, kSideLeft | kSideTop},
+        PairCase{"OppositeSides", kSideLeft | kSideRight, 0, 12, 39, 19, kSideLeft | kSideRight},
         PairCase{"OneRinglessSide", kSideBottom, 10, 10, 29, 29, 0},
         PairCase{"ThreeRinglessSides", kSideLeft | kSideRight | kSideBottom, 0, 10, 39, 29, 0},
-        PairCase{"NoObject", kSideRight | kSideBottom, 1, 1, 0, 0, 0}),
+        PairCase{"NoObject", kRightBottom, 1, 1, 0, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FramePairCandidates, BandOnEverySideButBothThenEachRinglessSide) {
+    EXPECT_EQ(framePairBandSides(kRightBottom, 0), kSideLeft | kSideTop);
+    EXPECT_EQ(framePairBandSides(kRightBottom, 1), kSideLeft | kSideTop | kSideBottom);
+    EXPECT_EQ(framePairBandSides(kRightBottom, 2), kSideLeft | kSideTop | kSideRight);
+    EXPECT_EQ(framePairBandSides(kSideLeft | kSideRight, 1), kSideTop | kSideRight | kSideBottom);
+}
+
+TEST(FramePairJudge, SuspectOutlineLeadingTrialAndClearlyBetterCut) {
+    const float none = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_TRUE(framePairSuspect(0.6f));
+    EXPECT_FALSE(framePairSuspect(0.95f));
+    EXPECT_FALSE(framePairSuspect(none));
+    // (best so far, candidate's trial).
+    EXPECT_TRUE(framePairTrialLeads(none, 0.5f));
+    EXPECT_TRUE(framePairTrialLeads(0.7f, 0.75f));
+    EXPECT_FALSE(framePairTrialLeads(0.7f, 0.7f));  // the earlier one stays
+    EXPECT_FALSE(framePairTrialLeads(0.7f, none));
+    EXPECT_FALSE(framePairTrialLeads(none, none));
+    // (first, finished candidate): the gain is 0.04.
+    EXPECT_TRUE(framePairCutWins(0.70f, 0.75f));
+    EXPECT_FALSE(framePairCutWins(0.70f, 0.73f));
+    EXPECT_FALSE(framePairCutWins(0.70f, none));
+    EXPECT_FALSE(framePairCutWins(none, 0.9f));
+}
 
 TEST(FramePairOutline, TheFrameLinesDoNotCountAgainstTheOutline) {
     // A box that stops 3 lines short of the crop's right and bottom edges
@@ -77,15 +104,15 @@ TEST(FramePairOutline, TheFrameLinesDoNotCountAgainstTheOutline) {
     EXPECT_LT(ZORVSEHybrid::boundaryScore(labels.get(), magnitude), 0.5f);
 }
 
-// A furred body lying into the picture's bottom right corner (bands of five
-// colours, one colour along the bottom edge) on a wall, with a sill of a
-// colour the wall never shows below and beside it; the box reaches the
-// right and bottom edges.
+// A furred body lying into the picture's bottom right corner from
+// (bodyX, bodyY) on (bands of five colours, one colour along the bottom
+// edge) on a wall, with a sill of a colour the wall never shows below and
+// beside it; the box reaches the right and bottom edges.
 struct PairScene {
     Image picture, truth;
 };
 
-PairScene makePairScene(int w, int h) {
+PairScene makePairScene(int w, int h, int bodyX = 170, int bodyY = 90) {
     PairScene s{makeImage(w, h, 3), makeImage(w, h, 1)};
     std::mt19937 rng(7);
     std::normal_distribution<double> noise(0.0, 8.0);
@@ -94,7 +121,7 @@ PairScene makePairScene(int w, int h) {
         {60, 120, 200}, {40, 60, 90}, {180, 200, 220}, {90, 150, 60}, {200, 90, 160}};
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            const bool body = x >= 170 && y >= 90;
+            const bool body = x >= bodyX && y >= bodyY;
             const double* c = !body      ? (y >= 130 ? sill : wall)
                               : y >= 205 ? fur[0]
                                          : fur[(y / 12) % 5];
@@ -113,6 +140,17 @@ TEST_F(FramePairCut, BodyInTheCornerKeepsItsStripesWithoutTheRightBand) {
     // right the cut is the body.
     const PairScene s = makePairScene(320, 240);
     for (const cv::Point corner : {cv::Point(100, 50), cv::Point(110, 60)}) {
+        SCOPED_TRACE(corner);
+        EXPECT_LT(boxCutError(s.picture.get(), s.truth.get(), corner.x, corner.y, 319, 239), 0.005);
+    }
+}
+
+TEST_F(FramePairCut, NarrowBodyInTheCornerIsKeptWhole) {
+    // A body 70 columns wide, which holds less than a third of the bottom
+    // line: with the band on both sides the cut is wrong on more than a
+    // quarter of the picture. One of the three candidates is the body.
+    const PairScene s = makePairScene(320, 240, 250, 120);
+    for (const cv::Point corner : {cv::Point(100, 50), cv::Point(100, 20), cv::Point(60, 20)}) {
         SCOPED_TRACE(corner);
         EXPECT_LT(boxCutError(s.picture.get(), s.truth.get(), corner.x, corner.y, 319, 239), 0.005);
     }
