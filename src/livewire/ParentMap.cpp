@@ -11,6 +11,7 @@
 #include "EdgeCostTable.h"
 #include "InputChecks.h"
 #include "LivewireNode.h"
+#include "NeighbourDistances.h"
 #include "PixelBuffer.h"
 #include "SearchHeap.h"
 #include "ZORVSEImage.h"
@@ -130,13 +131,13 @@ void runSearch(IplImage* image, SearchState& state, int32_t seed, double a, doub
         tableOffset[k] = edgeCosts.offset(stepLength2[k]);
     }
 
-    // Relaxes the edge from popped pixel u (bytes pu, cost du) to pixel v
-    // (bytes pv), a step of squared length d2 whose costs start at `table`.
-    const auto relax = [&](int32_t u, const unsigned char* pu, double du, int32_t v,
-                           const unsigned char* pv, int table, double d2) {
+    // Relaxes the edge from popped pixel u (cost du) to pixel v, a step of
+    // squared length d2 whose costs start at `table`, with squared colour
+    // difference c2.
+    const auto relax = [&](int32_t u, double du, int32_t v, int c2, int table, double d2) {
         const int32_t slot = queue.position(v);
         const double dv = queue.keyAt(slot);
-        const double alt = edgeCosts.cost(table, d2, colourDistance2(pu, pv), a) + du;
+        const double alt = edgeCosts.cost(table, d2, c2, a) + du;
         const bool blocked = kWithSides && edgeBlocked(static_cast<LabelSide>(sides[u]),
                                                        static_cast<LabelSide>(sides[v]));
         if ((alt < dv) & !blocked) {
@@ -158,22 +159,22 @@ void runSearch(IplImage* image, SearchState& state, int32_t seed, double a, doub
             // Inside the border every neighbour is there: the slots in
             // order, spelt out.
             const int32_t id = u.id;
-            const unsigned char* const below = pu + step;
-            const unsigned char* const above = pu - step;
-            relax(id, pu, du, id + W + 1, below + channels, diagonalTable, 2.0);
-            relax(id, pu, du, id + 1, pu + channels, sideTable, 1.0);
-            relax(id, pu, du, id - W + 1, above + channels, diagonalTable, 2.0);
-            relax(id, pu, du, id - W, above, sideTable, 1.0);
-            relax(id, pu, du, id - W - 1, above - channels, diagonalTable, 2.0);
-            relax(id, pu, du, id - 1, pu - channels, sideTable, 1.0);
-            relax(id, pu, du, id + W - 1, below - channels, diagonalTable, 2.0);
-            relax(id, pu, du, id + W, below, sideTable, 1.0);
+            int32_t c2[kNeighbourSlots];
+            neighbourDistances(pu, step, channels, c2);
+            relax(id, du, id + W + 1, c2[0], diagonalTable, 2.0);
+            relax(id, du, id + 1, c2[1], sideTable, 1.0);
+            relax(id, du, id - W + 1, c2[2], diagonalTable, 2.0);
+            relax(id, du, id - W, c2[3], sideTable, 1.0);
+            relax(id, du, id - W - 1, c2[4], diagonalTable, 2.0);
+            relax(id, du, id - 1, c2[5], sideTable, 1.0);
+            relax(id, du, id + W - 1, c2[6], diagonalTable, 2.0);
+            relax(id, du, id + W, c2[7], sideTable, 1.0);
         } else {
             uint32_t slots = insideSlots(r > 0, r + 1 < H, c > 0, c + 1 < W);
             for (; slots != 0; slots &= slots - 1) {
                 const int k = __builtin_ctz(slots);
-                relax(u.id, pu, du, u.id + idOffset[k], pu + byteOffset[k], tableOffset[k],
-                      stepLength2[k]);
+                relax(u.id, du, u.id + idOffset[k], colourDistance2(pu, pu + byteOffset[k]),
+                      tableOffset[k], stepLength2[k]);
             }
         }
         // While the next pop sifts, fetch the deep heap slots where the first

@@ -105,6 +105,8 @@ class SearchHeap {
     // slot 0 on a cache line's start, so that a slot pair 2i, 2i + 1 and a
     // quadruple 4i..4i + 3 never straddle two lines.
     static constexpr size_t kKeyPadding = 16;
+    // Ancestor levels fetched at the start of a sift-up.
+    static constexpr int kRiseFetchLevels = 8;
     static double* alignedKeys(double* store) {
         const uintptr_t first = reinterpret_cast<uintptr_t>(store + 1);
         return reinterpret_cast<double*>((first + 63) & ~uintptr_t(63));
@@ -124,10 +126,15 @@ class SearchHeap {
         const int32_t id = cells[i].id;
         const double key = keys[i];
         if (!(key < keys[i / 2])) return;
-        // The ancestors' slots are known up front: fetch them all at once.
-        for (int32_t a = i / 4; a > 1; a /= 2) {
-            __builtin_prefetch(&cells[a]);
-            __builtin_prefetch(&keys[a]);
+        // The ancestors' slots are known up front: fetch those of the next
+        // kRiseFetchLevels levels at once. A fixed count, so that no loop
+        // exit is mispredicted; the top levels, where a rise mostly ends,
+        // are in the cache anyway, and above the root the fetches name
+        // slot 0.
+#pragma GCC unroll 16
+        for (int k = 2; k < 2 + kRiseFetchLevels; ++k) {
+            __builtin_prefetch(&cells[i >> k]);
+            __builtin_prefetch(&keys[i >> k]);
         }
         do {
             const int32_t p = i / 2;
