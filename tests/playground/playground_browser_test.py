@@ -461,9 +461,11 @@ class PlaygroundPage(unittest.TestCase):
         self.assertIsNone(d.execute_script("return window.playground.early"))
 
         # A second box cancelled with the spinner's button: the cut shown and
-        # its history stay. Should the box end before the click lands (or
-        # before the spinner shows), it counts as a plain box and another is
-        # cancelled.
+        # its history stay. The spinner shows at once here, so that the
+        # button is there while the cut runs however fast the machine cuts;
+        # should the box still end before the click lands, it counts as a
+        # plain box and another is cancelled.
+        d.execute_script("window.playground.spinnerDelayMs = 0")
         box = "window.playground.sendGesture('/api/box', {x1: 480, y1: 60, x2: 3420, y2: 2790})"
         # In the page itself, so that nothing can change between looking and
         # clicking: as soon as the spinner shows, Cancel must lie inside the
@@ -502,6 +504,7 @@ class PlaygroundPage(unittest.TestCase):
                 break
             self.assertEqual(outcome, "done")
             print(f"{window}: the box ended before the click on Cancel (attempt {attempt + 1})")
+        d.execute_script("window.playground.spinnerDelayMs = 150")
         self.assertEqual(outcome, "cancelled")
         self.assertTrue(self.shown_state()["hasResult"])
         self.assertEqual(self.shown_state()["canUndo"], could_undo)

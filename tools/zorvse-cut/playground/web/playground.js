@@ -22,6 +22,7 @@ const page = {
   box: null,            // the box of the result shown, [[x1, y1], [x2, y2]], while it shows
   fit: true,            // the picture fits the viewport, else at 100 %
   pending: 0,           // requests in flight
+  spinnerDelayMs: 150,  // a gesture shows the spinner once it has run this long
   queue: Promise.resolve(),
   log: [],              // every gesture request sent: {path, body}
 };
@@ -115,7 +116,7 @@ function sendGesture(path, body) {
     // Any other gesture takes the result away from the box that made it.
     if (path !== "/api/box") page.box = null;
     const start = performance.now();
-    const spinner = setTimeout(() => { $("busy").hidden = false; }, 150);
+    const spinner = setTimeout(() => { $("busy").hidden = false; }, page.spinnerDelayMs);
     const ticket = CUTS.includes(path) ? ++page.ticket : 0;
     const posted = api("POST", ticket ? `${path}?ticket=${ticket}` : path, body);
     const quick = ticket ? new AbortController() : null;
