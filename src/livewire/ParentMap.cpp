@@ -156,19 +156,36 @@ void runSearch(IplImage* image, SearchState& state, int32_t seed, double a, doub
         const int r = u.id / W, c = u.id % W;
         const unsigned char* const pu = pixels + r * step + static_cast<ptrdiff_t>(c) * channels;
         if (r > 0 && r + 1 < H && c > 0 && c + 1 < W) {
-            // Inside the border every neighbour is there: the slots in
-            // order, spelt out.
+            // Inside the border every neighbour is there. All eight tests
+            // are taken first, without a branch on their outcome (it follows
+            // the data and is mispredicted often); the edges that relax are
+            // then lowered in slot order. A rise moves other entries but
+            // changes no key, so the tests stay valid; only the slots are
+            // read again.
             const int32_t id = u.id;
             int32_t c2[kNeighbourSlots];
             neighbourDistances(pu, step, channels, c2);
-            relax(id, du, id + W + 1, c2[0], diagonalTable, 2.0);
-            relax(id, du, id + 1, c2[1], sideTable, 1.0);
-            relax(id, du, id - W + 1, c2[2], diagonalTable, 2.0);
-            relax(id, du, id - W, c2[3], sideTable, 1.0);
-            relax(id, du, id - W - 1, c2[4], diagonalTable, 2.0);
-            relax(id, du, id - 1, c2[5], sideTable, 1.0);
-            relax(id, du, id + W - 1, c2[6], diagonalTable, 2.0);
-            relax(id, du, id + W, c2[7], sideTable, 1.0);
+            const int32_t v[kNeighbourSlots] = {id + W + 1, id + 1,     id - W + 1, id - W,
+                                                id - W - 1, id - 1,     id + W - 1, id + W};
+            double alt[kNeighbourSlots];
+            uint32_t relaxed = 0;
+#pragma GCC unroll 8
+            for (int k = 0; k < kNeighbourSlots; ++k) {
+                const bool diagonal = (k & 1) == 0;
+                alt[k] = edgeCosts.cost(diagonal ? diagonalTable : sideTable, diagonal ? 2.0 : 1.0,
+                                        c2[k], a) +
+                         du;
+                const double dv = queue.keyAt(queue.position(v[k]));
+                const bool blocked =
+                    kWithSides && edgeBlocked(static_cast<LabelSide>(sides[id]),
+                                              static_cast<LabelSide>(sides[v[k]]));
+                relaxed |= static_cast<uint32_t>((alt[k] < dv) & !blocked) << k;
+            }
+            for (; relaxed != 0; relaxed &= relaxed - 1) {
+                const int k = __builtin_ctz(relaxed);
+                parent[v[k]] = id;
+                queue.lower(queue.position(v[k]), alt[k]);
+            }
         } else {
             uint32_t slots = insideSlots(r > 0, r + 1 < H, c > 0, c + 1 < W);
             for (; slots != 0; slots &= slots - 1) {
