@@ -46,7 +46,7 @@ int ParallelGC::usableBlocks(const ZORVSEGraph& graph, int blockCount) {
     int n = std::min(blockCount, kMaxBlocks);
     if (n < 2 || graph.m_nodes == nullptr || graph.m_caps == nullptr) return 1;
     if (graph.m_neighbours != nullptr) {
-        // Equal id ranges of at least kMinBandBlockNodes ids.
+        // Id ranges of at least kMinBandBlockNodes ids.
         return std::max(1, std::min(n, graph.m_nodeCount / kMinBandBlockNodes));
     }
     while (n >= 2 && !blocksStartInside(graph.m_gridWidth, graph.m_gridHeight, n)) --n;
@@ -69,6 +69,7 @@ ParallelGC::ParallelGC(ZORVSEGraph* graph, int blockCount)
         m_blocksPerCol = blockCount;
         m_blockWidth = m_nodeCount / blockCount;
         m_blockHeight = 1;
+        splitBandByWork();
     } else {
         blockGrid(blockCount, &m_blocksPerRow, &m_blocksPerCol);
         m_blockWidth = static_cast<int32_t>(
@@ -92,8 +93,8 @@ ParallelGC::ParallelGC(ZORVSEGraph* graph, int blockCount)
     for (int id = 0; id < m_blockCount; ++id) {
         if (isBand()) {
             // A band block is the id range [blockCol, blockCol + blockWidth).
-            const int32_t first = id * m_blockWidth;
-            const int32_t count = id == m_blockCount - 1 ? m_nodeCount - first : m_blockWidth;
+            const int32_t first = m_bandStart[id];
+            const int32_t count = m_bandStart[id + 1] - first;
             m_blocks.emplace_back(new ZORVSEGraph(graph, id, first, count, 1));
         } else {
             m_blocks.emplace_back(new ZORVSEGraph(graph, id / m_blocksPerRow, id % m_blocksPerRow,
@@ -134,6 +135,10 @@ ParallelGC::~ParallelGC() {
 }
 
 int ParallelGC::blockOfNode(int32_t id) const {
+    if (isBand())
+        return static_cast<int>(
+            std::upper_bound(m_bandStart.begin() + 1, m_bandStart.end() - 1, id) -
+            (m_bandStart.begin() + 1));
     return std::min(id / m_blockWidth, m_blockCount - 1);
 }
 

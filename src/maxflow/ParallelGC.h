@@ -40,9 +40,10 @@
 // blocks the serial solver runs. N is also capped at kMaxBlocks.
 //
 // Band graphs (ZORVSEGraph's NeighbourTable kind) are cut into N ranges of
-// consecutive node ids of equal length (the last takes the remainder). As
+// consecutive node ids of equal estimated work (ZORVSEBandSplit.cpp: the
+// undecided nodes weigh more), each of at least kMinBandBlockNodes ids. As
 // the band is numbered row by row of its bounding box, a range is a strip of
-// box rows. Ranges shorter than kMinBandBlockNodes reduce N.
+// box rows. Bands shorter than N * kMinBandBlockNodes reduce N.
 //
 // The result: the labelling (getTreeofNode) is the serial solver's: the sink
 // side is exactly the nodes that reach the sink in the residual graph. The
@@ -153,6 +154,9 @@ class ParallelGC {
     bool isBand() const { return m_whole->m_neighbours != nullptr; }
     int blockOfNode(int32_t id) const;
     void partitionBand(int block);
+    // Band: fills m_bandStart with the blocks' first ids (ZORVSEBandSplit.cpp).
+    void splitBandByWork();
+    int64_t bandUnits(int32_t id) const;  // estimated work of band node id
     // New record {a, b} entered into m_boundary and m_pending (under m_lock)
     // once it holds arcs; null when storage ran out (m_failed is then set).
     blockEdges* newRecord(int a, int b);
@@ -189,11 +193,12 @@ class ParallelGC {
     int32_t m_gridHeight;
     int32_t m_blocksPerRow;
     int32_t m_blocksPerCol;
-    int32_t m_blockWidth;   // grid: columns per block; band: ids per block
+    int32_t m_blockWidth;   // grid: columns per block; band: ids per equal block
     int32_t m_blockHeight;  // grid: rows per block
     sem_t m_lock;
     std::vector<blockEdges*> m_pending;  // stored records not yet merged, in order of entry
     std::vector<threadArg> m_args;
+    std::vector<int32_t> m_bandStart;  // band: first id of each block, then m_nodeCount
     std::vector<std::vector<blockEdges*>> m_toward;  // band: per block, records toward earlier ones
     std::atomic<bool> m_failed;                      // storage ran out while partitioning
     double m_flowSum;                                // flow pushed by the finished solves
