@@ -132,7 +132,7 @@ class ZORVSEHybrid {
         double noiseLevel = 0.0;
         bool homogeneous = false;
     };
-    CutState saveCut(std::vector<int> band) const;  // the cut in place, learned from `band`
+    CutState saveCut() const;  // the cut in place, with the band it learned from
     void restoreCut(CutState& cut);                 // back to `cut` (its band moves)
     // The gradient magnitude of the working region's grey picture.
     cv::Mat workingGradient() const;

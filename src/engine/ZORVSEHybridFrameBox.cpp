@@ -18,9 +18,9 @@
 #include "ZORVSEImage.h"
 #include "ZORVSEMarker.h"
 
-ZORVSEHybrid::CutState ZORVSEHybrid::saveCut(std::vector<int> band) const {
+ZORVSEHybrid::CutState ZORVSEHybrid::saveCut() const {
     return CutState{cvCloneImage(m_cropLabelImage),
-                    std::move(band),
+                    m_borderBand,
                     m_fgModel,
                     m_bgModel,
                     m_lambda,
@@ -79,11 +79,8 @@ bool ZORVSEHybrid::recutFramePair(const CutStart& start, const BoxLabels& box, i
     const cv::Mat magnitude = workingGradient();
     const float firstScore = frameFreeOutlineScore(m_cropLabelImage, box, magnitude);
     if (!framePairSuspect(firstScore)) return true;
-    CutState first = saveCut(std::move(m_borderBand));
-    if (first.labels == nullptr) {
-        m_borderBand = std::move(first.band);
-        return true;
-    }
+    CutState first = saveCut();
+    if (first.labels == nullptr) return true;
     // Each candidate's trial cuts; the one whose chosen trial scores best is
     // kept aside (or stays in place when it comes last) and finished alone.
     TrialState best;
@@ -104,7 +101,7 @@ bool ZORVSEHybrid::recutFramePair(const CutStart& start, const BoxLabels& box, i
         bestScore = score;
         if (k + 1 == kFramePairCandidates) break;
         releaseTrial(best);
-        best.cut = saveCut(m_borderBand);
+        best.cut = saveCut();
         // No room to keep it aside: it is the last one looked at.
         if (best.cut.labels == nullptr) break;
         best.schedule = schedule;
@@ -139,11 +136,8 @@ bool ZORVSEHybrid::recutAlongFrame(const CutStart& start, std::vector<pixelVal>&
         if (pair != 0) return recutFramePair(start, box, pair, fgSamples, bgSamples);
         if (!objectLeavesThroughFrame(m_cropLabelImage, box)) return true;
     }
-    CutState first = saveCut(std::move(m_borderBand));
-    if (first.labels == nullptr) {
-        m_borderBand = std::move(first.band);
-        return true;
-    }
+    CutState first = saveCut();
+    if (first.labels == nullptr) return true;
     const double bandSeparation = loneSide ? 0.0 : labelSeparation(m_cropLabelImage, box);
     if (!cutAgainWithBandOn(start, box, frameBoxBandSides(box), fgSamples, bgSamples)) {
         ZORV_ReleaseImage(&first.labels);
